@@ -1,0 +1,47 @@
+// Start-up: runs once per document load, in this order, and then leaves everything to events.
+import { initState } from './state.js';
+import { isWindows } from './platform.js';
+import { byId, showVersion } from './dom.js';
+import { renderAll } from './render.js';
+import { invoke } from './channel.js';
+import { togglePlay, startCountdown } from './engine.js';
+import { setEditMode, wireDragScrolling } from './edit.js';
+import { addPreset, previousPreset, nextPreset } from './presets.js';
+import { toggleSettings, wireSettingsControls } from './appearance.js';
+import { toggleFloating, renderFloatingButton } from './floating.js';
+
+// The record is loaded before anything is rendered. The playback, floating and press state
+// take their initial values when their modules load, which is before this line runs.
+initState();
+
+if (isWindows) {
+  document.body.classList.add('windows');
+  document.documentElement.classList.add('windows');
+  byId('settingsPanel').classList.add('collapsed');
+}
+
+renderAll();
+setEditMode(true);
+wireDragScrolling();
+showVersion();
+
+// Handlers are wrapped so that none of them receives the event as an argument.
+const CLICK_HANDLERS = [
+  // Closing does not commit the edit and does not wait for the answer: the program is ending.
+  ['closeBtn', () => invoke('exit_app')],
+  ['helpBtn', () => { byId('helpModal').hidden = false; }],
+  ['helpClose', () => { byId('helpModal').hidden = true; }],
+  ['settingsToggle', () => toggleSettings()],
+  ['resetBtn', () => startCountdown()],
+  ['prevBtn', () => previousPreset()],
+  ['playPauseBtn', () => togglePlay()],
+  ['nextBtn', () => nextPreset()],
+  ['addPromptBtn', () => addPreset()],
+];
+for (const [id, handler] of CLICK_HANDLERS) {
+  byId(id).addEventListener('click', handler);
+}
+
+wireSettingsControls();
+byId('startFloatingBtn').addEventListener('click', () => toggleFloating());
+renderFloatingButton();

@@ -1,0 +1,124 @@
+// The page's one state record: its shape and defaults, the repair of whatever storage holds,
+// and the write-through save.
+import { showStatus } from './dom.js';
+
+export const STORAGE_KEY = 'prompter-state';
+
+const DEFAULT_SETTINGS = Object.freeze({
+  scrollSpeed: 30,
+  fontSize: 48,
+  bgTransparency: 70,
+  fontColor: '#ffffff',
+  mirrorMode: false,
+  loopPlayback: true,
+});
+
+export const DEFAULT_STATE = Object.freeze({
+  prompts: Object.freeze([Object.freeze({ id: 'default', title: '预设 1', text: '' })]),
+  settings: DEFAULT_SETTINGS,
+});
+
+const EMPTY_TITLE = '新预设';
+const TITLE_MAX = 20;
+
+// Shown once when saves start failing, so the user learns before exit that changes are not kept.
+const SAVE_REFUSED_MESSAGE = '无法保存更改：本地存储已满或不可用，退出后本次修改将丢失';
+
+// The page's one record, set once by initState at start-up and changed in place afterwards.
+export let state;
+
+// True from the first refused save until the next save that succeeds.
+let saveRefused = false;
+
+export function newPresetId() {
+  return Date.now().toString(36) + Math.random().toString(36).slice(2, 7);
+}
+
+export function titleFromText(text) {
+  const end = text.indexOf('\n');
+  const line = (end < 0 ? text : text.slice(0, end)).trim();
+  if (line === '') return EMPTY_TITLE;
+  return line.length > TITLE_MAX ? line.slice(0, TITLE_MAX) + '…' : line;
+}
+
+export function freshState() {
+  return {
+    prompts: [{ id: newPresetId(), title: '预设 1', text: '' }],
+    currentIndex: 0,
+    settings: { ...DEFAULT_SETTINGS },
+  };
+}
+
+function isObject(value) {
+  return typeof value === 'object' && value !== null;
+}
+
+// Stored settings are taken as they are, unknown members included. Spreading defines own
+// members, so a stored "__proto__" member stays plain data and never reaches the prototype.
+function normalizeSettings(stored) {
+  if (!isObject(stored) || Array.isArray(stored)) return { ...DEFAULT_SETTINGS };
+  return { ...DEFAULT_SETTINGS, ...stored };
+}
+
+function normalizePreset(stored) {
+  const source = isObject(stored) ? stored : {};
+  const id = typeof source.id === 'string' ? source.id : newPresetId();
+  const text = typeof source.text === 'string' ? source.text : '';
+  const title = typeof source.title === 'string' ? source.title : titleFromText(text);
+  return { id, title, text };
+}
+
+export function normalizeState(parsed) {
+  const settings = normalizeSettings(isObject(parsed) ? parsed.settings : undefined);
+
+  if (isObject(parsed) && typeof parsed.text === 'string' && !Array.isArray(parsed.prompts)) {
+    const preset = { id: newPresetId(), title: titleFromText(parsed.text), text: parsed.text };
+    return { prompts: [preset], currentIndex: 0, settings };
+  }
+
+  const stored = isObject(parsed) ? parsed : {};
+  const prompts =
+    Array.isArray(stored.prompts) && stored.prompts.length > 0
+      ? stored.prompts.map(normalizePreset)
+      : DEFAULT_STATE.prompts.map((preset) => ({ ...preset }));
+  const index = stored.currentIndex;
+  const currentIndex = Number.isInteger(index) ? Math.min(Math.max(index, 0), prompts.length - 1) : 0;
+  return { prompts, currentIndex, settings };
+}
+
+export function loadState() {
+  let stored;
+  try {
+    stored = localStorage.getItem(STORAGE_KEY);
+  } catch {
+    return freshState();
+  }
+  if (!stored) return freshState();
+  try {
+    return normalizeState(JSON.parse(stored));
+  } catch {
+    return freshState();
+  }
+}
+
+export function saveState(record) {
+  try {
+    localStorage.setItem(STORAGE_KEY, JSON.stringify(record));
+    saveRefused = false;
+  } catch {
+    // The in-memory record stays in force; tell the user once per failing streak, not per save.
+    if (!saveRefused) {
+      saveRefused = true;
+      showStatus(SAVE_REFUSED_MESSAGE);
+    }
+  }
+}
+
+export function initState() {
+  state = loadState();
+  return state;
+}
+
+export function currentPreset() {
+  return state.prompts[state.currentIndex];
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the program and runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+exec build/quillmarquee

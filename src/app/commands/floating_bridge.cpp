@@ -1,0 +1,24 @@
+#include "app/commands/floating_bridge.hpp"
+
+#include <system_error>
+
+#include "app/commands/bridge_text.hpp"
+#include "app/commands/replace_file.hpp"
+
+namespace qm::app {
+
+bool floating_bridge(const channel::app_handle& app, std::string action, std::string payload) {
+    const auto base = app.local_data_dir();
+    if (!base) {
+        return false;
+    }
+    const std::filesystem::path folder = *base / bridge_folder_name;
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (failure) {
+        return false;
+    }
+    return replace_file(folder / bridge_file_name, bridge_file_text(action, payload)).ok();
+}
+
+} // namespace qm::app

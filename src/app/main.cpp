@@ -1,0 +1,13 @@
+#include "app/context.hpp"
+#include "app/startup.hpp"
+#include "shell/protocol/page_assets.hpp"
+
+// The program takes no command-line options; whatever the command line holds is ignored.
+int main(int, char**) {
+    qm::app::startup_hooks hooks;
+    hooks.assets = qm::generated::page_asset_table;
+    hooks.spawn = qm::app::config_thread::spawn;
+    hooks.build = qm::app::build_context;
+    hooks.make_backend = qm::shell::make_backend;
+    return qm::app::run(hooks);
+}

@@ -1,0 +1,64 @@
+#include "app/startup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+
+#include "app/commands/dispatch_command.hpp"
+#include "shell/core/builder.hpp"
+
+namespace qm::app {
+namespace {
+
+constexpr const char* config_thread_name = "context construction";
+
+// Any fatal error on the main thread that nothing handled ends the process the same way.
+[[noreturn]] void on_terminate() {
+    std::string message = "unknown error";
+    if (auto current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+        }
+    }
+    report_fatal("main", message);
+    std::_Exit(failure_status);
+}
+
+} // namespace
+
+int run(const startup_hooks& hooks) {
+    std::set_terminate(on_terminate);
+
+    shell::builder builder;
+    builder.set_dispatcher(dispatch_command{});
+
+    std::optional<shell::app_context> context;
+    auto thread = hooks.spawn(config_thread_name, config_stack_size,
+                              [&context, &build = hooks.build, assets = hooks.assets()]() mutable {
+                                  context.emplace(build(std::move(assets)));
+                              });
+    if (!thread) {
+        report_fatal("main", "unable to create thread with 8MiB stack: " + thread.error_message());
+        return failure_status;
+    }
+    if (!thread->join() || !context) {
+        std::fputs("[quillmarquee] the application context could not be constructed during creation\n", stderr);
+        std::fflush(stderr);
+        // Nothing on the main thread is worth unwinding: end here, as the thread's report says.
+        std::_Exit(failure_status);
+    }
+
+    std::unique_ptr<shell::backend> backend = hooks.make_backend();
+    result<int> status = builder.run(std::move(*context), *backend);
+    if (!status) {
+        report_fatal("main", status.error_message());
+        return failure_status;
+    }
+    return *status;
+}
+
+} // namespace qm::app

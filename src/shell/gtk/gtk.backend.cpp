@@ -1,0 +1,191 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "shell/core/backend.hpp"
+#include "shell/core/paths.hpp"
+#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/gtk.ports.hpp"
+#include "shell/gtk/gtk.window.hpp"
+#include "shell/gtk/wkg.scheme.hpp"
+#include "shell/gtk/wkg.webview.hpp"
+
+namespace qm::shell::gtk {
+namespace {
+
+// A window with the page it shows.
+struct window_entry {
+    std::unique_ptr<native_window> window;
+    std::unique_ptr<page_view> view;
+};
+
+// No logger is installed: the libraries' diagnostics are not the program's output.
+GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) {
+    return G_LOG_WRITER_HANDLED;
+}
+
+class gtk_backend final : public backend, public window_host {
+public:
+    gtk_backend() : m_dialogs(lookup()), m_window_ops(lookup()) {}
+
+    result<int> run(const app_context& context, page_channel channel) override;
+    window_host& host() override { return *this; }
+    void request_exit(int status) override { finish(status); }
+    services::platform_ports ports() override {
+        return {&m_dialogs, &m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
+    }
+
+private:
+    result<void> open_windows(const app_context& context);
+    void finish(int status);
+    void on_window_destroyed();
+    window_lookup lookup() {
+        return [this](std::string_view label) -> GtkWindow* {
+            for (auto& entry : m_windows)
+                if (entry.window->label() == label) return entry.window->widget();
+            return nullptr;
+        };
+    }
+
+    page_channel m_channel;
+    gobject_ptr<WebKitWebsiteDataManager> m_data;
+    gobject_ptr<WebKitWebContext> m_context;
+    std::vector<window_entry> m_windows;
+    std::size_t m_open = 0;
+    bool m_running = false;
+    bool m_finished = false;
+    int m_status = 0;
+    gtk_dialogs m_dialogs;
+    gtk_windows m_window_ops;
+};
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<std::pair<const app_context*, WebKitWebView*>*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->first->package.name.c_str());
+    const auto& v = self->first->package.version;
+    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
+                                        static_cast<guint64>(v.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    // The session drives the main window's own view instead of opening a browser window.
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {
+                         return static_cast<WebKitWebView*>(view);
+                     }),
+                     self->second);
+}
+
+result<int> gtk_backend::run(const app_context& context, page_channel channel) {
+    m_channel = std::move(channel);
+    g_set_prgname(context.config.product_name.c_str());
+    g_set_application_name(context.config.app.windows.empty() ? context.config.product_name.c_str()
+                                                             : context.config.app.windows.front().title.c_str());
+    // The program takes no options: GTK sees no command line at all.
+    if (!gtk_init_check(nullptr, nullptr))
+        return error{"error while running application: cannot open the display"};
+    g_log_set_writer_func(discard_log, nullptr, nullptr);
+
+    if (auto opened = open_windows(context); !opened) return error{"Failed to setup app: " + opened.error_message()};
+
+    m_running = true;
+    if (!m_finished) gtk_main();
+    m_running = false;
+
+    // Views go before their windows and the context last, so the web processes shut down in order.
+    for (auto& entry : m_windows) entry.view.reset();
+    m_windows.clear();
+    m_context.reset();
+    m_data.reset();
+    return m_status;
+}
+
+result<void> gtk_backend::open_windows(const app_context& context) {
+    auto data_dir = local_data_dir(context.config.identifier);
+    if (data_dir) {
+        const std::string base = data_dir->string();
+        if (g_mkdir_with_parents(base.c_str(), 0700) != 0)
+            return error{"cannot create the web view data folder " + base + ": " + std::strerror(errno)};
+        const std::string cache = (*data_dir / "cache").string();
+        m_data.reset(webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
+                                                     cache.c_str(), nullptr));
+    } else {
+        // Without a resolvable folder the view keeps WebKit's own default storage.
+        m_data.reset(webkit_website_data_manager_new(nullptr));
+    }
+    m_context.reset(webkit_web_context_new_with_website_data_manager(m_data.get()));
+    // The web process runs in WebKit's sandbox; this must be set before the first one starts.
+    webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
+    webkit_web_context_set_cache_model(m_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    // WebKitWebDriver starts the program with this variable set; only then is automation allowed.
+    const bool automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    if (automation) webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
+
+    register_page_scheme(m_context.get(), *context.assets);
+
+    for (const config::window_record& record : context.config.app.windows) {
+        if (!record.create) continue;
+        window_entry entry;
+        entry.window = std::make_unique<native_window>(record, context.default_window_icon);
+        page_view::options opts;
+        opts.label = record.label;
+        opts.window_label = record.label;
+        opts.url = std::string(page_origin) + "/" + record.url;
+        opts.transparent = record.transparent;
+        opts.controlled_by_automation = automation;
+        entry.view = std::make_unique<page_view>(m_context.get(), m_channel, std::move(opts));
+        entry.view->on_gave_up([this](std::string reason) {
+            std::fprintf(stderr, "[quillmarquee] %s; giving up\n", reason.c_str());
+            finish(101);
+        });
+        gtk_container_add(GTK_CONTAINER(entry.window->widget()), entry.view->widget());
+        entry.window->watch_borders(entry.view->widget());
+        entry.window->on_destroyed([this] { on_window_destroyed(); });
+        m_windows.push_back(std::move(entry));
+    }
+    if (automation && !m_windows.empty()) {
+        auto* data = new std::pair<const app_context*, WebKitWebView*>(&context, m_windows.front().view->view());
+        g_signal_connect_data(m_context.get(), "automation-started", G_CALLBACK(on_automation_started), data,
+                              [](gpointer p, GClosure*) { delete static_cast<decltype(data)>(p); },
+                              GConnectFlags{});
+    }
+    for (auto& entry : m_windows) {
+        ++m_open;
+        entry.window->show();
+        entry.view->load();
+    }
+    return {};
+}
+
+void gtk_backend::on_window_destroyed() {
+    // When the last window is gone nothing prevents the exit, and the loop ends with status 0.
+    if (m_open > 0 && --m_open == 0) finish(0);
+}
+
+void gtk_backend::finish(int status) {
+    if (m_finished) return;
+    m_finished = true;
+    m_status = status;
+    if (m_running) gtk_main_quit();
+}
+
+} // namespace
+
+std::unique_ptr<backend> make_backend() {
+    return std::make_unique<gtk_backend>();
+}
+
+} // namespace qm::shell::gtk
+
+namespace qm::shell {
+std::unique_ptr<backend> make_backend() {
+    return gtk::make_backend();
+}
+} // namespace qm::shell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/config/configuration.hpp"
+#include "shell/core/app_context.hpp"
+#include "shell/gtk/gtk.handles.hpp"
+
+namespace qm::shell::gtk {
+
+// A native top-level window built from its configuration record. Frameless windows get border
+// resizing from us, since GTK gives an undecorated window no resize handles of its own.
+class native_window {
+public:
+    native_window(const config::window_record& record, const rgba_image& icon);
+    ~native_window();
+    native_window(const native_window&) = delete;
+    native_window& operator=(const native_window&) = delete;
+
+    GtkWindow* widget() const { return m_window; }
+    const std::string& label() const { return m_label; }
+
+    // Hands pointer events near the window's edges to a resize drag instead of the content.
+    void watch_borders(GtkWidget* content);
+    void show();
+    // Called once when the window is gone, whoever destroyed it.
+    void on_destroyed(std::function<void()> callback) { m_on_destroyed = std::move(callback); }
+
+private:
+    GtkWindow* m_window = nullptr;  // owned by GTK's top-level list until destroyed
+    std::string m_label;
+    bool m_resizable = true;
+    gobject_ptr<GdkPixbuf> m_icon;
+    std::function<void()> m_on_destroyed;
+};
+
+} // namespace qm::shell::gtk

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "shell/core/backend.hpp"
+#include "shell/gtk/gtk.handles.hpp"
+
+namespace qm::shell::gtk {
+
+// The web view that shows the page: kept on the page origin, with the channel's scripts and
+// message handler, transparent, and reloaded when its web process ends unexpectedly.
+class page_view {
+public:
+    struct options {
+        std::string label;
+        std::string window_label;
+        std::string url;                 // absolute, at the page origin
+        bool transparent = false;
+        bool controlled_by_automation = false;
+    };
+
+    page_view(WebKitWebContext* context, const page_channel& channel, options opts);
+    ~page_view();
+    page_view(const page_view&) = delete;
+    page_view& operator=(const page_view&) = delete;
+
+    GtkWidget* widget() const { return GTK_WIDGET(m_view); }
+    WebKitWebView* view() const { return m_view; }
+    void load();
+
+    // Called when the web process has ended unexpectedly too often to go on.
+    void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
+
+    // Delivers the answer of one page call.
+    void settle(double id, bool ok, const std::string& text);
+
+private:
+    static void on_message(WebKitUserContentManager*, JSCValue* value, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+
+    const page_channel& m_channel;
+    options m_options;
+    gobject_ptr<WebKitUserContentManager> m_content;
+    WebKitWebView* m_view = nullptr;  // owned by its window once packed
+    signal_connection m_message_signal;
+    std::deque<std::chrono::steady_clock::time_point> m_crashes;
+    std::function<void(std::string)> m_on_gave_up;
+    // Lets answers that arrive after the view is gone be dropped safely.
+    std::shared_ptr<page_view*> m_alive;
+};
+
+} // namespace qm::shell::gtk

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/protocol/asset_table.hpp"
+
+namespace qm::generated {
+
+// The built page, compiled in by qm_assetgen from the page build's output (library qm_page_assets).
+protocol::asset_table page_asset_table();
+
+} // namespace qm::generated

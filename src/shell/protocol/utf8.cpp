@@ -1,0 +1,65 @@
+#include "shell/protocol/utf8.hpp"
+
+#include <cstddef>
+
+namespace qm::protocol {
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+struct sequence {
+    std::size_t length;  // bytes consumed
+    bool valid;
+};
+
+// The well-formed sequence that starts at `i`, or the maximal prefix of one that is cut short.
+// Lead bytes restrict the second byte so that overlong forms, surrogates and code points above
+// U+10FFFF are ill-formed (Table 3-7 of the Unicode Standard).
+sequence next_sequence(std::string_view s, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80) return {1, true};
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {1, false};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (i + k >= s.size()) return {k, false};
+        const auto byte = static_cast<unsigned char>(s[i + k]);
+        if (byte < low || byte > high) return {k, false};
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {length, true};
+}
+
+} // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const sequence seq = next_sequence(bytes, i);
+        if (seq.valid) {
+            out.append(bytes.substr(i, seq.length));
+        } else {
+            out.append(replacement);
+        }
+        i += seq.length;
+    }
+    return out;
+}
+
+} // namespace qm::protocol

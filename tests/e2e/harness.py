@@ -1,0 +1,243 @@
+"""Drives the real program under Xvfb through WebKitWebDriver.
+
+Every `Program` gets its own X display, its own XDG_DATA_HOME (unless one is passed in, to test
+persistence across runs) and its own WebKitWebDriver, which launches the binary with --automation
+and WEBKIT_INSPECTOR_SERVER set. The driver starts a small wrapper instead of the binary itself, so
+the test can read the program's exit status and standard error after it ends.
+"""
+
+import base64
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+BINARY = os.environ.get("QM_BINARY", os.path.join(os.path.dirname(__file__), "../../build/quillmarquee"))
+ARTIFACTS = os.environ.get("QM_ARTIFACTS", os.path.join(os.path.dirname(__file__), "../../test-artifacts"))
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+WRAPPER = """#!/bin/sh
+"$QM_REAL_BINARY" "$@" 2>"$QM_STDERR_FILE"
+echo $? >"$QM_STATUS_FILE.tmp"
+mv "$QM_STATUS_FILE.tmp" "$QM_STATUS_FILE"
+"""
+
+
+def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
+    """Polls until predicate() is truthy and returns its value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Display:
+    """A private Xvfb server."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class WebDriverError(RuntimeError):
+    pass
+
+
+class Program:
+    """One run of the program, controlled through a WebDriver session."""
+
+    def __init__(self, data_home=None, display=None, env=None):
+        self.work = tempfile.mkdtemp(prefix="qm-e2e-")
+        self.data_home = data_home or os.path.join(self.work, "data")
+        os.makedirs(self.data_home, exist_ok=True)
+        self.own_display = display is None
+        self.display = display or Display()
+        self.status_file = os.path.join(self.work, "status")
+        self.stderr_file = os.path.join(self.work, "stderr")
+        wrapper = os.path.join(self.work, "quillmarquee")
+        with open(wrapper, "w") as f:
+            f.write(WRAPPER)
+        os.chmod(wrapper, 0o755)
+
+        environment = dict(os.environ)
+        environment.update({
+            "DISPLAY": self.display.name,
+            "XDG_DATA_HOME": self.data_home,
+            "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
+            "XDG_RUNTIME_DIR": self.work,
+            "GSETTINGS_BACKEND": "memory",
+            "NO_AT_BRIDGE": "1",
+            # No accessibility bus runs under Xvfb; an empty address keeps the web process from
+            # warning that it cannot reach one.
+            "WEBKIT_A11Y_BUS_ADDRESS": "",
+            "QM_REAL_BINARY": os.path.abspath(BINARY),
+            "QM_STATUS_FILE": self.status_file,
+            "QM_STDERR_FILE": self.stderr_file,
+        })
+        environment.pop("WAYLAND_DISPLAY", None)
+        environment.update(env or {})
+        self.env = environment
+        self.port = free_port()
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=environment,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._driver_ready, what="WebKitWebDriver")
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": wrapper, "args": ["--automation"]}}}}
+        self.session = self._call("POST", "/session", caps)["sessionId"]
+        self.wait_for_page()
+
+    # --- WebDriver plumbing -------------------------------------------------
+    def _driver_ready(self):
+        try:
+            with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/status", timeout=1) as r:
+                return json.load(r)["value"].get("ready", True)
+        except (urllib.error.URLError, ConnectionError, OSError):
+            return False
+
+    def _call(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as r:
+                return json.load(r)["value"]
+        except urllib.error.HTTPError as e:
+            detail = e.read().decode(errors="replace")
+            raise WebDriverError(f"{method} {path}: {e.code} {detail}") from None
+
+    def call(self, method, path, body=None):
+        return self._call(method, f"/session/{self.session}{path}", body)
+
+    # --- page ---------------------------------------------------------------
+    def run(self, script, *args):
+        """Runs a function body in the page and returns its value."""
+        return self.call("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def run_async(self, script, *args):
+        """Runs a function body whose last argument is the callback that returns the value."""
+        return self.call("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def wait_for_page(self):
+        wait_for(lambda: self._try_ready(), what="the page to load")
+
+    def _try_ready(self):
+        try:
+            return self.run("return document.readyState === 'complete' && location.href !== 'about:blank';")
+        except WebDriverError:
+            return False
+
+    def find(self, css):
+        return self.call("POST", "/element", {"using": "css selector", "value": css})[ELEMENT]
+
+    def click(self, css):
+        self.call("POST", f"/element/{self.find(css)}/click", {})
+
+    def alert_text(self):
+        return self.call("GET", "/alert/text")
+
+    def answer_prompt(self, text):
+        self.call("POST", "/alert/text", {"text": text})
+        self.call("POST", "/alert/accept", {})
+
+    def screenshot(self, name):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(self.call("GET", "/screenshot")))
+        return path
+
+    def screenshot_screen(self, name):
+        """The whole X screen, window frame and translucency included (needs ImageMagick)."""
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name)
+        subprocess.run(["import", "-display", self.display.name, "-window", "root", path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+    # --- the process ----------------------------------------------------------
+    def window_id(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^墨岚笺$"], env=self.env, capture_output=True,
+                             text=True).stdout.split()
+        return int(out[0]) if out else None
+
+    def close_window(self):
+        """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.
+
+        The request is repeated every two seconds while the window stays open: on a loaded machine an
+        X client message sent right after the window was found has been seen not to arrive at all."""
+        from Xlib import X, display as xdisplay, protocol
+        window_id = wait_for(self.window_id, what="the window")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(self.status_file) and time.monotonic() < deadline:
+            d = xdisplay.Display(self.display.name)
+            window = d.create_resource_object("window", window_id)
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            window.send_event(event, event_mask=X.NoEventMask)
+            d.sync()
+            d.close()
+            try:
+                wait_for(lambda: os.path.exists(self.status_file), timeout=2, what="the program to end")
+            except TimeoutError:
+                continue
+
+    def exit_status(self, timeout=30):
+        wait_for(lambda: os.path.exists(self.status_file), timeout=timeout, what="the program to end")
+        with open(self.status_file) as f:
+            return int(f.read().strip())
+
+    def stderr(self):
+        """The program's standard error, less the web process's complaint that it cannot reach the
+        driver's inspector address. That line is a known leniency of these tests: it exists only
+        under WebKitWebDriver, whose address the sandboxed web process inherits but cannot reach."""
+        with open(self.stderr_file, "rb") as f:
+            text = f.read().decode(errors="replace")
+        noise = re.compile(r"^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: [\d:.]+: RemoteInspector failed to connect.*\n?",
+                           re.MULTILINE)
+        return re.sub(r"^\n", "", noise.sub("", text), flags=re.MULTILINE)
+
+    def close(self):
+        try:
+            self._call("DELETE", f"/session/{self.session}", timeout=10)
+        except (WebDriverError, OSError):
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+        if self.own_display:
+            self.display.close()
+        shutil.rmtree(self.work, ignore_errors=True)

@@ -1,0 +1,259 @@
+// Edit mode, committing the edited text, and drag scrolling of the playing text.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPrompter, record, LINES } from './prompting.mjs';
+
+// Each case seeds one preset, puts `typed` into the edit area (null: leaves the shown text as
+// it is) and commits by pressing play.
+const COMMITS = [
+  {
+    name: 'a default title is named after the first line',
+    preset: { title: '预设 1', text: '' },
+    typed: 'Hello world\nsecond line',
+    text: 'Hello world\nsecond line',
+    title: 'Hello world',
+  },
+  {
+    name: 'a first line over 20 characters gives 20 and an ellipsis',
+    preset: { title: '新预设', text: '' },
+    typed: 'abcdefghijklmnopqrstuvwxy\nz',
+    text: 'abcdefghijklmnopqrstuvwxy\nz',
+    title: 'abcdefghijklmnopqrst…',
+  },
+  {
+    name: 'leading and inner white space stay, the title is trimmed',
+    preset: { title: '未命名', text: '' },
+    typed: '  padded  \n  next',
+    text: '  padded  \n  next',
+    title: 'padded',
+  },
+  {
+    name: 'a committed blank text turns the default title into 新预设',
+    preset: { title: '预设 1', text: 'old' },
+    typed: '  \n ',
+    text: '',
+    title: '新预设',
+  },
+  {
+    name: 'a title of the user keeps on commit',
+    preset: { title: 'My talk', text: 'old' },
+    typed: 'new first\nline',
+    text: 'new first\nline',
+    title: 'My talk',
+  },
+  {
+    name: 'an empty title is not one of the default titles',
+    preset: { title: '', text: 'old' },
+    typed: 'new',
+    text: 'new',
+    title: '',
+  },
+  {
+    name: 'no-break spaces become spaces and a trailing ideographic space goes',
+    preset: { title: 'T', text: 'x' },
+    typed: 'a\u00a0b\u00a0\u3000',
+    text: 'a b',
+    title: 'T',
+  },
+  {
+    name: 'a long inner run of spaces stays whole',
+    preset: { title: 'T', text: 'x' },
+    typed: `a${' '.repeat(5000)}b\t\u3000 \n`,
+    text: `a${' '.repeat(5000)}b`,
+    title: 'T',
+  },
+  {
+    name: 'a stored text ending in white space loses it at the first commit',
+    preset: { title: 'T', text: 'imported\r\n\r\n' },
+    typed: null,
+    text: 'imported',
+    title: 'T',
+  },
+];
+
+test('committing the edited text', async (t) => {
+  for (const c of COMMITS) {
+    await t.test(c.name, async (t) => {
+      const h = await openPrompter(t, { storage: record([c.preset]) });
+      if (c.typed !== null) await h.type(c.typed);
+      await h.page.click('#playPauseBtn');
+      const saved = await h.saved();
+      assert.equal(saved.prompts[0].text, c.text);
+      assert.equal(saved.prompts[0].title, c.title);
+      assert.equal((await h.rows())[0].label, `1. ${c.title === '' ? '未命名' : c.title}`);
+    });
+  }
+});
+
+test('a change of trailing white space only saves nothing', async (t) => {
+  const h = await openPrompter(t, { storage: record([{ title: '预设 1', text: 'abc' }]) });
+  const before = await h.stored();
+  await h.type('abc\n\n \u00a0');
+  await h.page.click('#resetBtn');
+  assert.equal(await h.stored(), before);
+  assert.equal((await h.rows())[0].label, '1. 预设 1');
+});
+
+test('text typed with the keyboard is committed line by line', async (t) => {
+  const h = await openPrompter(t, { storage: record([{ title: '预设 1', text: '' }]) });
+  await h.page.click('#scrollContent');
+  await h.page.keyboard.type('第一行 text');
+  await h.page.keyboard.press('Enter');
+  await h.page.keyboard.type('  第二行');
+  await h.page.keyboard.press('Enter');
+  await h.page.click('#playPauseBtn');
+  const saved = await h.saved();
+  assert.equal(saved.prompts[0].text, '第一行 text\n  第二行');
+  assert.equal(saved.prompts[0].title, '第一行 text');
+});
+
+test('outside edit mode nothing is committed, even when the content differs', async (t) => {
+  const h = await openPrompter(t, { storage: record([{ title: '预设 1', text: LINES }]) });
+  await h.page.click('#playPauseBtn');
+  await h.page.evaluate(() => {
+    document.getElementById('scrollContent').textContent = 'not typed by the user';
+  });
+  await h.page.click('#addPromptBtn');
+  const saved = await h.saved();
+  assert.equal(saved.prompts[0].text, LINES);
+  assert.equal(saved.prompts[0].title, '预设 1');
+});
+
+test('stopping enters edit mode with the area scrolled to its top, and a click into the text never plays', async (t) => {
+  const h = await openPrompter(t, { storage: record([`${LINES}\n${LINES}\n${LINES}`]) });
+  await h.page.evaluate(() => {
+    document.getElementById('scrollArea').scrollTop = 200;
+  });
+  await h.page.click('#scrollContent');
+  assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+  assert.equal((await h.playButton()).playing, false);
+  await h.page.click('#playPauseBtn');
+  assert.deepEqual(await h.editing(), { body: false, editable: 'false' });
+  await h.page.evaluate(() => {
+    document.getElementById('scrollArea').scrollTop = 150;
+  });
+  await h.page.click('#playPauseBtn');
+  assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+  assert.equal(await h.page.evaluate(() => document.getElementById('scrollArea').scrollTop), 0);
+});
+
+// Plays at 125 px/s until the offset stands at exactly 100 px.
+async function playTo100(t, options = {}) {
+  const h = await openPrompter(t, { ...options, storage: record([LINES], { settings: { scrollSpeed: 125 } }) });
+  await h.page.click('#playPauseBtn');
+  await h.frameAfter(16);
+  await h.frameAfter(800);
+  assert.equal(await h.offset(), 100);
+  return h;
+}
+
+for (const { name, windows } of [
+  { name: 'elsewhere', windows: false },
+  { name: 'on Windows', windows: true },
+]) {
+  test(`a press ${name}: 6 px is a tap, 7 px a drag that jumps by 1.5 times the movement`, async (t) => {
+    await t.test('6 px up and released toggles playback off', async (t) => {
+      const h = await playTo100(t, { windows });
+      await h.pointer('pointerdown', { y: 150 });
+      await h.pointer('pointermove', { y: 144 });
+      await h.pointer('pointerup', { y: 144 });
+      assert.equal(await h.offset(), 100);
+      assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+      assert.deepEqual(await h.playButton(), { text: '▶', title: '播放', playing: false });
+    });
+    await t.test('7 px up sets the offset to 110.5 and does not toggle', async (t) => {
+      const h = await playTo100(t, { windows });
+      await h.pointer('pointerdown', { y: 150 });
+      const notCancelled = await h.pointer('pointermove', { y: 143 });
+      assert.equal(notCancelled, false, 'the move that starts the drag has its default cancelled');
+      assert.equal(await h.transform(), 'translateY(-110.5px)');
+      await h.pointer('pointerup', { y: 143 });
+      assert.equal(await h.offset(), 110.5);
+      assert.deepEqual(await h.playButton(), { text: '▶', title: '播放', playing: false });
+      assert.deepEqual(await h.pending(), { frames: 0, intervals: 0 });
+      // On Windows the drag only pauses: edit mode stays off so the text stays in view.
+      assert.equal(await h.isEditing(), !windows);
+    });
+  });
+}
+
+// On Windows the drag keeps the playing layout, so the limit read while playing is the one the
+// drag reads.
+test('a drag is held between 0 and the scroll limit', async (t) => {
+  const h = await playTo100(t, { windows: true });
+  await h.pointer('pointerdown', { y: 150 });
+  await h.pointer('pointermove', { y: 250 });
+  assert.equal(await h.transform(), 'translateY(0px)');
+  await h.pointer('pointerup', { y: 250 });
+  await h.page.click('#playPauseBtn');
+  const limit = await h.limit();
+  await h.pointer('pointerdown', { y: 150 });
+  await h.pointer('pointermove', { y: -5000 });
+  assert.equal(await h.offset(), limit);
+  await h.pointer('pointermove', { y: 149 });
+  assert.equal(await h.offset(), 1.5, 'the offset follows the whole movement since the press');
+  await h.pointer('pointerup', { y: 149 });
+  assert.equal((await h.playButton()).playing, false);
+});
+
+test('horizontal movement never starts a drag', async (t) => {
+  const h = await playTo100(t);
+  await h.pointer('pointerdown', { x: 100, y: 150 });
+  await h.pointer('pointermove', { x: 900, y: 153 });
+  await h.pointer('pointerup', { x: 900, y: 153 });
+  assert.equal(await h.offset(), 100);
+  assert.equal((await h.playButton()).playing, false, 'the press was a tap');
+});
+
+test('a right-button mouse press does nothing; touch presses count whatever their button', async (t) => {
+  await t.test('right mouse button', async (t) => {
+    const h = await playTo100(t);
+    const box = await h.page.locator('#scrollArea').boundingBox();
+    await h.page.mouse.move(box.x + 200, box.y + 60);
+    await h.page.mouse.down({ button: 'right' });
+    await h.page.mouse.move(box.x + 200, box.y + 20);
+    await h.page.mouse.up({ button: 'right' });
+    assert.equal(await h.offset(), 100);
+    assert.equal((await h.playButton()).playing, true);
+  });
+  await t.test('touch with button 2', async (t) => {
+    const h = await playTo100(t);
+    await h.pointer('pointerdown', { y: 150, pointerType: 'touch', button: 2, pointerId: 7 });
+    await h.pointer('pointercancel', { y: 150, pointerType: 'touch', button: 2, pointerId: 7 });
+    assert.equal((await h.playButton()).playing, false, 'a cancelled touch that never moved is a tap');
+  });
+});
+
+test('a real mouse drag on the playing text scrolls it and a tap plays again from there (Windows)', async (t) => {
+  const h = await playTo100(t, { windows: true });
+  const box = await h.page.locator('#scrollArea').boundingBox();
+  const x = box.x + box.width / 2;
+  await h.page.mouse.move(x, box.y + 100);
+  await h.page.mouse.down();
+  await h.page.mouse.move(x, box.y + 80, { steps: 4 });
+  await h.page.mouse.up();
+  assert.equal(await h.offset(), 130);
+  assert.equal(await h.isEditing(), false);
+  // While paused a press selects nothing: the mouse press has its default cancelled.
+  assert.equal(
+    await h.page.evaluate(() =>
+      document.getElementById('scrollArea').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true })),
+    ),
+    false,
+  );
+  await h.page.mouse.click(x, box.y + 100);
+  assert.equal((await h.playButton()).playing, true);
+  await h.frameAfter(16);
+  await h.frameAfter(16);
+  assert.equal(await h.offset(), 132);
+});
+
+test('presses are ignored in edit mode', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES]) });
+  const before = await h.transform();
+  await h.pointer('pointerdown', { y: 150 });
+  await h.pointer('pointermove', { y: 100 });
+  await h.pointer('pointerup', { y: 100 });
+  assert.equal((await h.playButton()).playing, false);
+  assert.equal(await h.transform(), before);
+});

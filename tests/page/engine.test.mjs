@@ -1,0 +1,190 @@
+// Playback engine and countdown, driven through the control bar on a frozen fake clock.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPrompter, record, LINES } from './prompting.mjs';
+
+const PLAY_BLANK = '请输入或修改提示词文本';
+const COUNTDOWN_BLANK = '请输入或导入提示词文本';
+
+test('the first frame moves nothing and 250 ms at speed 30 move 7.5 px, in the exact transform text', async (t) => {
+  for (const { mirrorMode, first, later } of [
+    { mirrorMode: false, first: 'translateY(0px)', later: 'translateY(-7.5px)' },
+    { mirrorMode: true, first: 'translateY(0px) scaleX(-1)', later: 'translateY(-7.5px) scaleX(-1)' },
+  ]) {
+    await t.test(`mirror ${mirrorMode}`, async (t) => {
+      const h = await openPrompter(t, { storage: record([LINES], { settings: { mirrorMode } }) });
+      await h.page.click('#playPauseBtn');
+      assert.deepEqual(await h.playButton(), { text: '⏸', title: '暂停', playing: true });
+      assert.deepEqual(await h.editing(), { body: false, editable: 'false' });
+      await h.frameAfter(16);
+      assert.equal(await h.transform(), first);
+      await h.frameAfter(250);
+      assert.equal(await h.transform(), later);
+      assert.deepEqual(await h.pending(), { frames: 1, intervals: 0 });
+      assert.deepEqual(h.errors, []);
+    });
+  }
+});
+
+test('with looping on, passing the limit wraps to exactly 0 and the next frame goes on from 0', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES], { settings: { scrollSpeed: 125 } }) });
+  await h.page.click('#playPauseBtn');
+  await h.frameAfter(16);
+  const limit = await h.limit();
+  // One long gap carries the text far past the limit in a single frame.
+  await h.frameAfter(Math.ceil((limit * 1000) / 125) + 400);
+  assert.equal(await h.transform(), 'translateY(0px)');
+  await h.frameAfter(16);
+  assert.equal(await h.transform(), 'translateY(-2px)');
+  assert.deepEqual(await h.playButton(), { text: '⏸', title: '暂停', playing: true });
+});
+
+test('with looping off, playback stops at exactly the limit, enters edit mode and stops again on the next play', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 125 } }) });
+  await h.page.click('#playPauseBtn');
+  await h.frameAfter(16);
+  const limit = await h.limit();
+  await h.frameAfter(Math.ceil((limit * 1000) / 125) + 400);
+  assert.equal(await h.transform(), `translateY(-${limit}px)`);
+  assert.deepEqual(await h.playButton(), { text: '▶', title: '播放', playing: false });
+  assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+  assert.deepEqual(await h.pending(), { frames: 0, intervals: 0 });
+
+  await h.page.click('#playPauseBtn');
+  await h.frameAfter(16);
+  assert.equal(await h.isEditing(), true);
+  assert.equal((await h.playButton()).playing, false);
+  assert.ok((await h.offset()) >= limit - 1, 'the offset stays at the end');
+});
+
+test('blank text is refused by play and by the countdown, each with its own message', async (t) => {
+  for (const text of ['   ', '\n\n\n', '\u00a0\u00a0', ' \n\u00a0\t ']) {
+    for (const { button, message } of [
+      { button: '#playPauseBtn', message: PLAY_BLANK },
+      { button: '#resetBtn', message: COUNTDOWN_BLANK },
+    ]) {
+      await t.test(`${JSON.stringify(text)} by ${button}`, async (t) => {
+        const h = await openPrompter(t, { storage: record([text]) });
+        await h.page.click(button);
+        assert.equal(await h.status(), message);
+        await h.frameAfter(1000);
+        assert.deepEqual(await h.pending(), { frames: 0, intervals: 0 });
+        assert.deepEqual(await h.overlay(), { text: '', hidden: true });
+        assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+        assert.equal((await h.playButton()).playing, false);
+      });
+    }
+  }
+});
+
+test('the countdown shows 3 at once, 2 after 1 s, 1 after 2 s and plays after 3 s, taking in what was typed', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES]) });
+  await h.page.click('#resetBtn');
+  assert.deepEqual(await h.overlay(), { text: '3', hidden: false });
+  assert.equal(await h.isEditing(), true, 'the text stays editable during the countdown');
+  assert.equal(await h.transform(), 'translateY(0px)');
+  for (const [ms, digit] of [
+    [999, '3'],
+    [1, '2'],
+    [999, '2'],
+    [1, '1'],
+    [999, '1'],
+  ]) {
+    await h.page.clock.runFor(ms);
+    assert.deepEqual(await h.overlay(), { text: digit, hidden: false });
+  }
+  await h.type('改过的稿子\n第二行');
+  await h.page.clock.runFor(1);
+  assert.deepEqual(await h.overlay(), { text: '1', hidden: true });
+  assert.deepEqual(await h.playButton(), { text: '⏸', title: '暂停', playing: true });
+  assert.deepEqual(await h.pending(), { frames: 1, intervals: 0 });
+  assert.equal((await h.saved()).prompts[0].text, '改过的稿子\n第二行');
+});
+
+test('the reset button during a countdown starts it again from 3 with only one timer', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES]) });
+  await h.page.click('#resetBtn');
+  await h.page.clock.runFor(1500);
+  assert.equal((await h.overlay()).text, '2');
+  await h.page.click('#resetBtn');
+  assert.deepEqual(await h.overlay(), { text: '3', hidden: false });
+  assert.deepEqual(await h.pending(), { frames: 0, intervals: 1 });
+  await h.page.clock.runFor(999);
+  assert.equal((await h.overlay()).text, '3');
+  await h.page.clock.runFor(1);
+  assert.equal((await h.overlay()).text, '2');
+  await h.page.clock.runFor(1999);
+  assert.equal((await h.playButton()).playing, false);
+  await h.page.clock.runFor(1);
+  assert.deepEqual(await h.overlay(), { text: '1', hidden: true });
+  assert.equal((await h.playButton()).playing, true);
+  assert.deepEqual(await h.pending(), { frames: 1, intervals: 0 });
+});
+
+test('play during a countdown runs at once; the countdown end neither starts a second loop nor jumps', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES], { settings: { scrollSpeed: 125 } }) });
+  await h.page.click('#resetBtn');
+  await h.page.clock.runFor(500);
+  await h.page.click('#playPauseBtn');
+  assert.equal((await h.playButton()).playing, true);
+  // Frames come every 16 ms; the countdown ends 3000 ms after the reset, between two frames.
+  await h.page.clock.runFor(2500);
+  assert.deepEqual(await h.overlay(), { text: '1', hidden: true });
+  assert.deepEqual(await h.pending(), { frames: 1, intervals: 0 });
+  const atEnd = await h.offset();
+  assert.ok(atEnd > 0);
+  await h.frameAfter(16);
+  assert.equal(await h.offset(), atEnd, 'the first frame after the countdown advances nothing');
+  await h.frameAfter(16);
+  assert.equal(await h.offset(), atEnd + 2);
+  assert.deepEqual(await h.pending(), { frames: 1, intervals: 0 });
+});
+
+test('play then pause during a countdown leaves edit mode on until the countdown ends and plays', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES]) });
+  await h.page.click('#resetBtn');
+  await h.page.clock.runFor(300);
+  await h.page.click('#playPauseBtn');
+  await h.page.clock.runFor(300);
+  await h.page.click('#playPauseBtn');
+  assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+  await h.page.clock.runFor(2399);
+  assert.equal((await h.playButton()).playing, false);
+  assert.deepEqual(await h.pending(), { frames: 0, intervals: 1 });
+  await h.page.clock.runFor(1);
+  assert.equal((await h.playButton()).playing, true);
+  assert.equal(await h.isEditing(), false);
+});
+
+test('the reset button puts a played text back to offset 0', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES], { settings: { mirrorMode: true } }) });
+  await h.page.click('#playPauseBtn');
+  await h.frameAfter(16);
+  await h.frameAfter(1000);
+  assert.equal(await h.transform(), 'translateY(-30px) scaleX(-1)');
+  await h.page.click('#resetBtn');
+  assert.equal(await h.transform(), 'translateY(0px) scaleX(-1)');
+  assert.deepEqual(await h.pending(), { frames: 0, intervals: 1 });
+});
+
+// A stored record keeps any speed it holds; the engine plays a speed that is not a positive
+// finite number at the default 30 px/s, so the text always reaches its end and the transform
+// never carries NaN. A numeric string counts as its number, as the arithmetic reads it.
+test('a stored speed that is zero, negative or not a number plays at the default speed', async (t) => {
+  for (const { scrollSpeed, after250 } of [
+    { scrollSpeed: 0, after250: 'translateY(-7.5px)' },
+    { scrollSpeed: -40, after250: 'translateY(-7.5px)' },
+    { scrollSpeed: 'fast', after250: 'translateY(-7.5px)' },
+    { scrollSpeed: null, after250: 'translateY(-7.5px)' },
+    { scrollSpeed: '1e999', after250: 'translateY(-7.5px)' },
+    { scrollSpeed: '50', after250: 'translateY(-12.5px)' },
+  ]) {
+    await t.test(JSON.stringify(scrollSpeed), async (t) => {
+      const h = await openPrompter(t, { storage: record([LINES], { settings: { scrollSpeed } }) });
+      await h.page.click('#playPauseBtn');
+      await h.frameAfter(16);
+      await h.frameAfter(250);
+      assert.equal(await h.transform(), after250);
+    });
+  }
+});

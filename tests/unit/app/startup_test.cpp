@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/context.hpp"
+#include "app/startup.hpp"
+
+namespace {
+
+using namespace qm;
+
+// Stands in for the platform: records what it was handed and ends with a chosen outcome.
+class fake_backend final : public shell::backend, public shell::window_host {
+public:
+    explicit fake_backend(result<int> outcome) : m_outcome(std::move(outcome)) {}
+    result<int> run(const shell::app_context& context, shell::page_channel channel) override {
+        windows = context.config.app.windows.size();
+        scripts = channel.start_scripts;
+        handler = channel.message_handler_name;
+        return m_outcome;
+    }
+    shell::window_host& host() override { return *this; }
+    void request_exit(int) override {}
+    services::platform_ports ports() override { return {}; }
+
+    static inline std::size_t windows = 0;
+    static inline std::vector<std::string> scripts;
+    static inline std::string handler;
+
+private:
+    result<int> m_outcome;
+};
+
+app::startup_hooks hooks_with(result<int> outcome) {
+    app::startup_hooks hooks;
+    hooks.assets = [] { return protocol::asset_table{}; };
+    hooks.spawn = app::config_thread::spawn;
+    hooks.build = app::build_context;
+    hooks.make_backend = [outcome] { return std::make_unique<fake_backend>(outcome); };
+    return hooks;
+}
+
+TEST(Startup, RunsTheShellWithTheContextAndReturnsItsStatus) {
+    EXPECT_EQ(app::run(hooks_with(0)), 0);
+    EXPECT_EQ(fake_backend::windows, 1u);
+    EXPECT_EQ(fake_backend::handler, "quillmarquee");
+    // The channel core comes first and carries this run's key instead of the placeholder.
+    ASSERT_FALSE(fake_backend::scripts.empty());
+    EXPECT_EQ(fake_backend::scripts.front().find("@QUILLMARQUEE_INVOKE_KEY@"), std::string::npos);
+    EXPECT_NE(fake_backend::scripts.front().find("__QUILLMARQUEE_INTERNALS__"), std::string::npos);
+}
+
+TEST(StartupDeathTest, ThreadThatCannotBeCreated) {
+    auto hooks = hooks_with(0);
+    hooks.spawn = [](std::string, std::size_t, std::function<void()>) -> result<app::config_thread> {
+        return error{"Resource temporarily unavailable (os error 11)"};
+    };
+    EXPECT_EXIT(std::exit(app::run(hooks)), testing::ExitedWithCode(101),
+                "fatal error on thread 'main': unable to create thread with 8MiB stack: Resource temporarily "
+                "unavailable \\(os error 11\\)");
+}
+
+TEST(StartupDeathTest, ContextConstructionThatFails) {
+    auto hooks = hooks_with(0);
+    bool shell_built = false;
+    hooks.build = [](protocol::asset_table) -> shell::app_context { throw std::runtime_error("bad version"); };
+    hooks.make_backend = [&shell_built] {
+        shell_built = true;
+        return std::make_unique<fake_backend>(0);
+    };
+    // The thread's own report comes first, then exactly one summary line; the shell is never built.
+    EXPECT_EXIT(app::run(hooks), testing::ExitedWithCode(101),
+                "fatal error on thread 'context construction': bad version\n"
+                "\\[quillmarquee\\] the application context could not be constructed during creation\n$");
+    EXPECT_FALSE(shell_built);
+}
+
+TEST(StartupDeathTest, ShellThatCannotBeBuilt) {
+    auto hooks = hooks_with(error{"error while running application: cannot open the display"});
+    EXPECT_EXIT(std::exit(app::run(hooks)), testing::ExitedWithCode(101),
+                "fatal error on thread 'main': error while running application: cannot open the display");
+}
+
+TEST(StartupDeathTest, WindowThatCannotBeSetUp) {
+    auto hooks = hooks_with(error{"Failed to setup app: cannot create the web view data folder"});
+    EXPECT_EXIT(std::exit(app::run(hooks)), testing::ExitedWithCode(101), "Failed to setup app: ");
+}
+
+TEST(StartupDeathTest, AnyOtherFatalErrorOnTheMainThread) {
+    auto hooks = hooks_with(0);
+    hooks.make_backend = []() -> std::unique_ptr<shell::backend> { throw std::logic_error("broken"); };
+    // An exception that leaves the main thread unhandled reaches std::terminate, as in the program.
+    EXPECT_EXIT([&]() noexcept { app::run(hooks); }(), testing::ExitedWithCode(101),
+                "fatal error on thread 'main': broken");
+}
+
+} // namespace

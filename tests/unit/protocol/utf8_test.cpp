@@ -1,0 +1,47 @@
+#include "shell/protocol/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "printable.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct utf8_case {
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const utf8_case& c, std::ostream* os) {
+    *os << qm::test::printable(c.input);
+}
+
+class Utf8Lossy : public testing::TestWithParam<utf8_case> {};
+
+TEST_P(Utf8Lossy, ReplacesEachMaximalIllFormedPart) {
+    EXPECT_EQ(qm::protocol::utf8_lossy(GetParam().input), GetParam().expected);
+}
+
+#define FFFD "\xEF\xBF\xBD"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Lossy,
+    testing::Values(utf8_case{"", ""}, utf8_case{"plain ascii", "plain ascii"},
+                    utf8_case{"\0nul"s, "\0nul"s},
+                    utf8_case{"\xE5\xA2\xA8\xE5\xB2\x9A\xE7\xAC\xBA", "\xE5\xA2\xA8\xE5\xB2\x9A\xE7\xAC\xBA"},
+                    utf8_case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, utf8_case{"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+                    utf8_case{"a\xFF" "b", "a" FFFD "b"}, utf8_case{"\x80", FFFD},
+                    // A sequence cut short is one replacement, however much of it was there.
+                    utf8_case{"\xE2\x82", FFFD}, utf8_case{"\xE2\x82" "a", FFFD "a"}, utf8_case{"\xF0\x9F\x98", FFFD},
+                    // Overlong forms, surrogates and code points above U+10FFFF: each byte alone.
+                    utf8_case{"\xC0\xAF", FFFD FFFD}, utf8_case{"\xE0\x80\xAF", FFFD FFFD FFFD},
+                    utf8_case{"\xED\xA0\x80", FFFD FFFD FFFD}, utf8_case{"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD},
+                    utf8_case{"\xF5\x80", FFFD FFFD}, utf8_case{"\xE2\x28\xA1", FFFD "(" FFFD}));
+
+#undef FFFD
+
+} // namespace

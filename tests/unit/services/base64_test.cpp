@@ -1,0 +1,53 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "shell/channel/base64.hpp"
+#include "shell/services/base64.hpp"
+
+namespace qm::services {
+namespace {
+
+struct encoding {
+    std::string bytes;
+    std::string text;
+};
+
+// RFC 4648's vectors cover every padding case; the rest are bytes that a text decoder would
+// alter and that must arrive at the page unchanged.
+const encoding encodings[] = {
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
+    {"\xEF\xBB\xBF" "abc", "77u/YWJj"},
+    {"\xFF\xFE\x80", "//6A"},
+    {std::string("a\0b", 3), "YQBi"},
+    {"\xFB\xFF\xBF", "+/+/"},
+};
+
+TEST(base64_encode, writes_standard_padded_text) {
+    for (const encoding& expected : encodings) {
+        EXPECT_EQ(base64_encode(expected.bytes), expected.text);
+    }
+}
+
+TEST(base64_encode, decodes_back_through_the_channel_decoder) {
+    std::string every_byte;
+    for (int value = 0; value < 256; ++value) {
+        every_byte += static_cast<char>(value);
+    }
+    // Three lengths, one for each way the last group ends.
+    for (const std::size_t length : {254u, 255u, 256u}) {
+        const std::string bytes = every_byte.substr(0, length);
+        const auto decoded = channel::base64_decode(base64_encode(bytes));
+        ASSERT_TRUE(decoded) << length;
+        EXPECT_EQ(std::string(decoded->begin(), decoded->end()), bytes);
+    }
+}
+
+} // namespace
+} // namespace qm::services

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "shell/channel/plugin.hpp"
+
+namespace qm::services::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class temp_folder {
+public:
+    temp_folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-services-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_path = std::filesystem::canonical(pattern);
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    ~temp_folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// One answer and the thread that delivered it.
+struct delivered {
+    channel::answer outcome;
+    std::thread::id thread;
+};
+
+// Records the answers of responders it hands out, from any thread, and lets a test wait for them.
+class answer_box {
+public:
+    channel::responder make() {
+        return channel::responder([this](channel::answer outcome) {
+            {
+                const std::lock_guard hold(m_lock);
+                m_answers.push_back({std::move(outcome), std::this_thread::get_id()});
+            }
+            m_arrived.notify_all();
+        });
+    }
+
+    // Waits until at least `count` answers have come and returns all of them.
+    std::vector<delivered> wait_for(std::size_t count) {
+        std::unique_lock hold(m_lock);
+        m_arrived.wait(hold, [&] { return m_answers.size() >= count; });
+        return m_answers;
+    }
+
+    delivered wait_one() { return wait_for(1).front(); }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::vector<delivered> m_answers;
+};
+
+inline channel::invocation call_of(std::string command, nlohmann::json arguments, channel::responder reply,
+                                   std::string window_label = "main") {
+    return {std::move(command), std::move(arguments), std::move(window_label), {}, std::move(reply)};
+}
+
+// The rejection text of an answer, or a marker that says it was none.
+inline std::string rejection_of(const channel::answer& outcome) {
+    const auto* failure = std::get_if<channel::rejected>(&outcome);
+    return failure ? failure->message : "<not a rejection>";
+}
+
+} // namespace qm::services::testing
