@@ -7,6 +7,9 @@
 
 #include "app/commands/dispatch_command.hpp"
 #include "shell/core/builder.hpp"
+#include "shell/services/dialog_service.hpp"
+#include "shell/services/file_grant.hpp"
+#include "shell/services/fs_service.hpp"
 
 namespace qm::app {
 namespace {
@@ -33,7 +36,12 @@ constexpr const char* config_thread_name = "context construction";
 int run(const startup_hooks& hooks) {
     std::set_terminate(on_terminate);
 
+    // The services keep the order in which they are added: dialog first, then file system. The
+    // dialog adds each picked file to the grant that the file system reads against.
     shell::builder builder;
+    auto file_grant = std::make_shared<services::file_grant>();
+    builder.add_service(services::make_dialog_service(builder.ports(), file_grant));
+    builder.add_service({services::make_fs_service(file_grant), {}});
     builder.set_dispatcher(dispatch_command{});
 
     std::optional<shell::app_context> context;

@@ -117,6 +117,12 @@ class Program:
         self.session = self._call("POST", "/session", caps)["sessionId"]
         self.wait_for_page()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
     # --- WebDriver plumbing -------------------------------------------------
     def _driver_ready(self):
         try:
@@ -157,11 +163,72 @@ class Program:
         except WebDriverError:
             return False
 
+    def invoke(self, command, args=None):
+        """Calls a command over the page's channel; returns {"ok": True, "value": ...} or
+        {"ok": False, "error": <the rejection as text>}."""
+        return self.run_async("""
+            const [command, args, done] = arguments;
+            window.__QUILLMARQUEE_INTERNALS__.invoke(command, args).then(
+                (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));""",
+                              command, {} if args is None else args)
+
+    def services_ready(self):
+        """True once the platform services answer (the window service is the simplest to ask)."""
+        answer = self.invoke("plugin:window|is_always_on_top", {"label": "main"})
+        return answer == {"ok": True, "value": True}
+
+    def stored_state(self):
+        """The raw text under the page's storage key, or None."""
+        return self.run("return localStorage.getItem('prompter-state');")
+
+    def shown(self):
+        """What the prompter page shows of its state record: the preset rows, the text on screen and
+        every settings control."""
+        return self.run("""
+            const byId = (id) => document.getElementById(id);
+            const rows = [...document.querySelectorAll('#promptsList .prompt-row')];
+            const content = byId('scrollContent');
+            return {
+                rows: rows.map((row) => row.querySelector('.prompt-title').textContent),
+                active: rows.findIndex((row) => row.classList.contains('active')),
+                text: content.textContent,
+                editing: document.body.classList.contains('editing') && content.contentEditable === 'true',
+                speed: [byId('speedSlider').value, byId('speedValue').textContent],
+                fontSize: [byId('fontSizeSlider').value, byId('fontSizeValue').textContent, content.style.fontSize],
+                bg: [byId('bgSlider').value, byId('bgValue').textContent,
+                     document.documentElement.style.getPropertyValue('--bg-alpha')],
+                swatches: [...document.querySelectorAll('.swatch.active')].map((s) => s.dataset.color),
+                color: content.style.color,
+                mirror: [byId('mirrorToggle').checked, content.classList.contains('mirrored')],
+                loop: byId('loopToggle').checked,
+                play: byId('playPauseBtn').textContent,
+            };""")
+
+    def watch_status(self):
+        """Records every message the status line shows from now on (it clears itself after 3 s)."""
+        self.run("""
+            window.__qmStatusLog = [];
+            new MutationObserver(() => {
+                const text = document.getElementById('status').textContent;
+                if (text !== '') window.__qmStatusLog.push(text);
+            }).observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });""")
+
+    def status_log(self):
+        return self.run("return window.__qmStatusLog;")
+
+    def wait_for_status(self, message, timeout=30.0):
+        """Waits until the status line has shown the message (needs watch_status first)."""
+        return wait_for(lambda: message in self.status_log(), timeout=timeout, what=f"the status {message!r}")
+
     def find(self, css):
         return self.call("POST", "/element", {"using": "css selector", "value": css})[ELEMENT]
 
     def click(self, css):
         self.call("POST", f"/element/{self.find(css)}/click", {})
+
+    def type_into(self, css, text):
+        """Types the text into the element as a user would, through WebDriver's send-keys."""
+        self.call("POST", f"/element/{self.find(css)}/value", {"text": text})
 
     def alert_text(self):
         return self.call("GET", "/alert/text")
@@ -190,6 +257,28 @@ class Program:
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^墨岚笺$"], env=self.env, capture_output=True,
                              text=True).stdout.split()
         return int(out[0]) if out else None
+
+    def xdotool(self, *args):
+        """Runs xdotool on this program's display and returns its standard output."""
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
+                              check=True).stdout
+
+    def visible_windows(self):
+        """The ids of every visible top-level window of the program's process."""
+        pid = self._program_pid()
+        if pid is None:
+            return []
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""], env=self.env,
+                             capture_output=True, text=True).stdout
+        return [int(w) for w in out.split()]
+
+    def _program_pid(self):
+        window = self.window_id()
+        if window is None:
+            return None
+        out = subprocess.run(["xdotool", "getwindowpid", str(window)], env=self.env, capture_output=True,
+                             text=True).stdout.strip()
+        return int(out) if out else None
 
     def close_window(self):
         """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.

@@ -4,6 +4,8 @@
 #include "shell/core/embedded_scripts.hpp"
 #include "shell/core/page_origin.hpp"
 #include "shell/core/paths.hpp"
+#include "shell/services/app_service.hpp"
+#include "shell/services/window_service.hpp"
 
 namespace qm::shell {
 namespace {
@@ -36,7 +38,7 @@ builder::builder() {
     else m_key_failure = key.error_message();
 }
 
-void builder::add_service(service added) {
+void builder::add_service(services::service added) {
     m_services.push_back(std::move(added));
 }
 
@@ -51,7 +53,7 @@ std::vector<std::string> builder::start_scripts(const app_context& context) cons
     if (auto at = core.find(key_placeholder); at != std::string::npos && m_key)
         core.replace(at, key_placeholder.size(), m_key->page_text());
     scripts.push_back(std::move(core));
-    for (const service& s : m_services)
+    for (const services::service& s : m_services)
         if (!s.page_script.empty()) scripts.push_back(s.page_script);
     scripts.emplace_back(embedded::drag_region_js);
     if (context.global_api_scripts)
@@ -67,7 +69,13 @@ result<int> builder::run(app_context context, backend& platform) {
 
     application_handle app(platform.host(), ctx.config.identifier);
     channel::router router(*m_key, *ctx.authority, app);
-    for (service& s : m_services) {
+    // The shell's own services beside the ones start-up added; they reach the platform through
+    // the ports, bound before the first page message can arrive.
+    *m_ports = platform.ports();
+    m_services.push_back({services::make_window_service(m_ports), {}});
+    m_services.push_back(
+        {services::make_app_service(ctx.package.name, ctx.package.version.to_string(), ctx.config.identifier), {}});
+    for (services::service& s : m_services) {
         if (auto added = router.add_plugin(std::move(s.plugin)); !added)
             return error{"error while running application: " + added.error_message()};
     }

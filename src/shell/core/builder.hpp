@@ -10,15 +10,11 @@
 #include "shell/channel/plugin.hpp"
 #include "shell/core/app_context.hpp"
 #include "shell/core/backend.hpp"
+#include "shell/services/ports.hpp"
+#include "shell/services/service.hpp"
 #include "support/result.hpp"
 
 namespace qm::shell {
-
-// A platform service together with the page script it adds to every document, if any.
-struct service {
-    std::unique_ptr<channel::plugin> plugin;
-    std::string page_script;
-};
 
 // Assembles the shell: the run's invoke key, the core page scripts, the services in the order they
 // were added and the dispatcher of the program's own commands. `run` hands all of it, with the
@@ -27,7 +23,9 @@ class builder {
 public:
     builder();
 
-    void add_service(service added);
+    void add_service(services::service added);
+    // Where the services find the platform's dialogs and windows once the backend runs.
+    [[nodiscard]] const services::shared_ports& ports() const { return m_ports; }
     // The previous dispatcher (by default one that knows no command) is released first.
     void set_dispatcher(channel::command_dispatcher dispatcher);
 
@@ -40,7 +38,8 @@ public:
 private:
     std::optional<channel::invoke_key> m_key;
     std::string m_key_failure;
-    std::vector<service> m_services;
+    std::vector<services::service> m_services;
+    services::shared_ports m_ports = std::make_shared<services::platform_ports>();
     channel::command_dispatcher m_dispatcher;
     std::unique_ptr<app_context> m_context;
 };

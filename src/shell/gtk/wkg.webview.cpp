@@ -83,8 +83,9 @@ void page_view::load() {
     webkit_web_view_load_uri(m_view, m_options.url.c_str());
 }
 
-void page_view::on_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+void page_view::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* self = static_cast<page_view*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
     // The message envelope is {id, body}: the id routes the answer, the body is the channel's text.
     if (!jsc_value_is_object(value)) return;
     gobject_ptr<JSCValue> id_value(jsc_value_object_get_property(value, "id"));
@@ -113,7 +114,8 @@ void page_view::settle(double id, bool ok, const std::string& text) {
     GVariantDict args;
     g_variant_dict_init(&args, nullptr);
     g_variant_dict_insert(&args, "id", "d", id);
-    g_variant_dict_insert(&args, "ok", "b", static_cast<gboolean>(ok));
+    // WebKit converts numbers and strings to script values, but refuses a boolean argument.
+    g_variant_dict_insert(&args, "ok", "i", ok ? 1 : 0);
     g_variant_dict_insert_value(&args, "text", g_variant_new_take_string(g_strndup(text.data(), text.size())));
     webkit_web_view_call_async_javascript_function(m_view, settle_body, -1, g_variant_dict_end(&args), nullptr,
                                                    nullptr, nullptr, nullptr, nullptr);

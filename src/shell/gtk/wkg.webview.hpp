@@ -40,7 +40,7 @@ public:
     void settle(double id, bool ok, const std::string& text);
 
 private:
-    static void on_message(WebKitUserContentManager*, JSCValue* value, gpointer self);
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 

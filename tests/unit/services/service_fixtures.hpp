@@ -54,10 +54,10 @@ class answer_box {
 public:
     channel::responder make() {
         return channel::responder([this](channel::answer outcome) {
-            {
-                const std::lock_guard hold(m_lock);
-                m_answers.push_back({std::move(outcome), std::this_thread::get_id()});
-            }
+            // Notified under the lock: a waiter that wakes may destroy this box at once, and must
+            // not do so while the notification is still going out.
+            const std::lock_guard hold(m_lock);
+            m_answers.push_back({std::move(outcome), std::this_thread::get_id()});
             m_arrived.notify_all();
         });
     }
