@@ -7,8 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm
-  xvfb xauth x11-utils webkit2gtk-driver xdotool python3 python3-xlib
+  xvfb xauth x11-utils imagemagick webkit2gtk-driver xdotool python3 python3-xlib
   chromium
   clang-14 libclang-rt-14-dev
 )
@@ -17,6 +16,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from elsewhere than Debian with npm inside it; only a missing command counts.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -11,6 +11,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -22,7 +23,9 @@ BINARY = os.environ.get("QM_BINARY", os.path.join(os.path.dirname(__file__), "..
 ARTIFACTS = os.environ.get("QM_ARTIFACTS", os.path.join(os.path.dirname(__file__), "../../test-artifacts"))
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 WRAPPER = """#!/bin/sh
-"$QM_REAL_BINARY" "$@" 2>"$QM_STDERR_FILE"
+"$QM_REAL_BINARY" "$@" 2>"$QM_STDERR_FILE" &
+echo $! >"$QM_PID_FILE"
+wait $!
 echo $? >"$QM_STATUS_FILE.tmp"
 mv "$QM_STATUS_FILE.tmp" "$QM_STATUS_FILE"
 """
@@ -84,6 +87,7 @@ class Program:
         self.display = display or Display()
         self.status_file = os.path.join(self.work, "status")
         self.stderr_file = os.path.join(self.work, "stderr")
+        self.pid_file = os.path.join(self.work, "pid")
         wrapper = os.path.join(self.work, "quillmarquee")
         with open(wrapper, "w") as f:
             f.write(WRAPPER)
@@ -104,6 +108,7 @@ class Program:
             "QM_REAL_BINARY": os.path.abspath(BINARY),
             "QM_STATUS_FILE": self.status_file,
             "QM_STDERR_FILE": self.stderr_file,
+            "QM_PID_FILE": self.pid_file,
         })
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(env or {})
@@ -253,9 +258,18 @@ class Program:
         return path
 
     # --- the process ----------------------------------------------------------
+    def pid(self):
+        """The program's process id (not the wrapper's), or None before it has started."""
+        try:
+            with open(self.pid_file) as f:
+                return int(f.read().strip())
+        except (OSError, ValueError):
+            return None
+
     def window_id(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^墨岚笺$"], env=self.env, capture_output=True,
-                             text=True).stdout.split()
+        # Only this run's windows count: an earlier run on a shared display may still be ending.
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid()), "--name", "^墨岚笺$"],
+                             env=self.env, capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
     def xdotool(self, *args):
@@ -264,21 +278,10 @@ class Program:
                               check=True).stdout
 
     def visible_windows(self):
-        """The ids of every visible top-level window of the program's process."""
-        pid = self._program_pid()
-        if pid is None:
-            return []
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""], env=self.env,
+        """The ids of every visible window of the program's process."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid())], env=self.env,
                              capture_output=True, text=True).stdout
         return [int(w) for w in out.split()]
-
-    def _program_pid(self):
-        window = self.window_id()
-        if window is None:
-            return None
-        out = subprocess.run(["xdotool", "getwindowpid", str(window)], env=self.env, capture_output=True,
-                             text=True).stdout.strip()
-        return int(out) if out else None
 
     def close_window(self):
         """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.
@@ -317,6 +320,23 @@ class Program:
                            re.MULTILINE)
         return re.sub(r"^\n", "", noise.sub("", text), flags=re.MULTILINE)
 
+    def _end_program(self):
+        """The driver leaves the program running when its session ends; a run that is still going
+        is terminated here, so that it neither outlives the test nor shows on a shared display."""
+        pid = self.pid()
+        if pid is None or os.path.exists(self.status_file):
+            return
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                return
+            try:
+                wait_for(lambda: os.path.exists(self.status_file), timeout=10, what="the program to end")
+                return
+            except TimeoutError:
+                continue
+
     def close(self):
         try:
             self._call("DELETE", f"/session/{self.session}", timeout=10)
@@ -327,6 +347,7 @@ class Program:
             self.driver.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.driver.kill()
+        self._end_program()
         if self.own_display:
             self.display.close()
         shutil.rmtree(self.work, ignore_errors=True)

@@ -141,9 +141,12 @@ result<void> gtk_backend::open_windows(const app_context& context) {
         opts.transparent = record.transparent;
         opts.controlled_by_automation = automation;
         entry.view = std::make_unique<page_view>(m_context.get(), m_channel, std::move(opts));
-        entry.view->on_gave_up([this](std::string reason) {
-            std::fprintf(stderr, "[quillmarquee] %s; giving up\n", reason.c_str());
-            finish(101);
+        // A fatal error of the main thread: the report, then the end, with no teardown that could
+        // wait on the failing web process. The state record was written through long before.
+        entry.view->on_gave_up([](std::string reason) {
+            std::fprintf(stderr, "[quillmarquee] fatal error on thread 'main': %s\n", reason.c_str());
+            std::fflush(stderr);
+            std::_Exit(101);
         });
         gtk_container_add(GTK_CONTAINER(entry.window->widget()), entry.view->widget());
         entry.window->watch_borders(entry.view->widget());

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "shell/services/fs_read.hpp"
 
 namespace qm::services {
+
+// Names the way of opening in test names and messages.
+void PrintTo(file_grant::opener how, std::ostream* out) {
+    *out << (how == file_grant::opener::no_symlinks ? "no_symlinks" : "nofollow");
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -63,9 +70,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(openers, file_grant_test,
                          ::testing::Values(file_grant::opener::no_symlinks, file_grant::opener::nofollow),
-                         [](const auto& info) {
-                             return info.param == file_grant::opener::no_symlinks ? "no_symlinks" : "nofollow";
-                         });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_P(file_grant_test, fresh_grant_forbids_every_path) {
     for (const std::string& path : {picked.string(), other.string(), std::string("/etc/passwd"), std::string(),

@@ -1,0 +1,114 @@
+"""The shell reloads the page when its web process ends unexpectedly, and gives up with status 101
+after three such ends within a minute rather than reloading for ever."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+from harness import Program, wait_for
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def descendants(pid):
+    out, queue = [], [pid]
+    while queue:
+        for child in children(queue.pop()):
+            out.append(child)
+            queue.append(child)
+    return out
+
+
+def program_pid(program):
+    """The real binary of this run: the one whose environment names this run's data folder."""
+    marker = f"XDG_DATA_HOME={program.data_home}".encode()
+    real = os.path.realpath(program.env["QM_REAL_BINARY"])
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath(f"/proc/{entry}/exe") != real:
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker in f.read().split(b"\0"):
+                    return int(entry)
+        except OSError:
+            continue
+    return None
+
+
+def web_process(pid):
+    for child in descendants(pid):
+        try:
+            with open(f"/proc/{child}/comm") as f:
+                if f.read().strip() == "WebKitWebProces":
+                    return child
+        except OSError:
+            continue
+    return None
+
+
+def age(pid):
+    """Seconds since the process started."""
+    with open(f"/proc/{pid}/stat") as f:
+        start_ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    with open("/proc/uptime") as f:
+        uptime = float(f.read().split()[0])
+    return uptime - start_ticks / os.sysconf("SC_CLK_TCK")
+
+
+def settled_web_process(program, pid, previous):
+    """A web process other than `previous` that has been up a while and has painted the page.
+    One killed while WebKit is still starting it is a different failure, fatal to WebKit itself."""
+    current = web_process(pid)
+    if not current or current == previous or age(current) < 1.0:
+        return None
+    return current if window_brightness(program) > 0.01 else None
+
+
+def window_brightness(program):
+    """The mean brightness (0 to 1) of the main window's area on the X screen."""
+    out = subprocess.run(["import", "-display", program.display.name, "-window", "root", "-crop", "1080x480+240+80",
+                          "-format", "%[fx:mean]", "info:"], capture_output=True, text=True).stdout
+    return float(out or 0)
+
+
+class WebProcessEnds(unittest.TestCase):
+    def test_reload_then_give_up_after_three_ends_within_a_minute(self):
+        program = Program()
+        try:
+            pid = wait_for(lambda: program_pid(program), what="the program's process")
+
+            first = wait_for(lambda: settled_web_process(program, pid, None), what="the web process")
+            os.kill(first, signal.SIGKILL)
+            # WebKitWebDriver ends its session when the page's process dies, so the reload is seen on
+            # the screen: a new web process paints the page again while the program runs on.
+            second = wait_for(lambda: settled_web_process(program, pid, first), what="a new web process")
+            self.assertFalse(os.path.exists(program.status_file))
+
+            os.kill(second, signal.SIGKILL)
+            third = wait_for(lambda: settled_web_process(program, pid, second), what="a third web process")
+            os.kill(third, signal.SIGKILL)
+            self.assertEqual(program.exit_status(), 101, program.stderr())
+            self.assertIn("the page's web process ended unexpectedly three times within a minute",
+                          program.stderr())
+        finally:
+            program.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
