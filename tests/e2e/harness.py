@@ -43,6 +43,15 @@ def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def process_alive(pid):
+    """True while the process exists and has not ended (a zombie has ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -321,18 +330,20 @@ class Program:
         return re.sub(r"^\n", "", noise.sub("", text), flags=re.MULTILINE)
 
     def _end_program(self):
-        """The driver leaves the program running when its session ends; a run that is still going
-        is terminated here, so that it neither outlives the test nor shows on a shared display."""
+        """Ending the session ends the wrapper but leaves the program itself running; a run that is
+        still going is terminated here, so that it neither outlives the test nor shows on a shared
+        display."""
         pid = self.pid()
-        if pid is None or os.path.exists(self.status_file):
+        if pid is None:
             return
         for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.kill(pid, sig)
-            except ProcessLookupError:
+            if not process_alive(pid):
                 return
             try:
-                wait_for(lambda: os.path.exists(self.status_file), timeout=10, what="the program to end")
+                os.kill(pid, sig)
+                wait_for(lambda: not process_alive(pid), timeout=10, what="the program to end")
+                return
+            except ProcessLookupError:
                 return
             except TimeoutError:
                 continue

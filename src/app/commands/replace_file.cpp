@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/commands/unique_fd.hpp"
+#include "support/unique_fd.hpp"
 
 namespace qm::app {
 namespace {

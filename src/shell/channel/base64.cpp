@@ -1,16 +1,17 @@
 #include "shell/channel/base64.hpp"
 
 #include <array>
+#include <cstdint>
 
 namespace qm::channel {
 namespace {
 
 constexpr int k_invalid = -1;
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<int, 256> make_decoding_table() {
     std::array<int, 256> table{};
     table.fill(k_invalid);
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t at = 0; at < alphabet.size(); ++at) {
         table[static_cast<unsigned char>(alphabet[at])] = static_cast<int>(at);
     }
@@ -52,6 +53,29 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
         }
     }
     return bytes;
+}
+
+std::string base64_encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t at = 0;
+    const auto byte = [&bytes](std::size_t index) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])); };
+    for (; at + 3 <= bytes.size(); at += 3) {
+        const std::uint32_t group = byte(at) << 16 | byte(at + 1) << 8 | byte(at + 2);
+        out += alphabet[group >> 18 & 0x3f];
+        out += alphabet[group >> 12 & 0x3f];
+        out += alphabet[group >> 6 & 0x3f];
+        out += alphabet[group & 0x3f];
+    }
+    const std::size_t left = bytes.size() - at;
+    if (left > 0) {
+        const std::uint32_t group = byte(at) << 16 | (left == 2 ? byte(at + 1) << 8 : 0);
+        out += alphabet[group >> 18 & 0x3f];
+        out += alphabet[group >> 12 & 0x3f];
+        out += left == 2 ? alphabet[group >> 6 & 0x3f] : '=';
+        out += '=';
+    }
+    return out;
 }
 
 } // namespace qm::channel

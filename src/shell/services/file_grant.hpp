@@ -8,7 +8,7 @@
 
 #include <sys/types.h>
 
-#include "shell/services/unique_fd.hpp"
+#include "support/unique_fd.hpp"
 #include "support/result.hpp"
 
 namespace qm::services {

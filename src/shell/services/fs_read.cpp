@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/services/base64.hpp"
+#include "shell/channel/base64.hpp"
 #include "shell/services/fs_texts.hpp"
 
 namespace qm::services {
@@ -59,7 +59,7 @@ qm::result<std::string> read_granted_file(const file_grant& grant, std::string_v
             return too_large(path);
         }
     }
-    return base64_encode(bytes);
+    return channel::base64_encode(bytes);
 }
 
 } // namespace qm::services

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "shell/channel/base64.hpp"
-#include "shell/services/base64.hpp"
 
 namespace qm::services {
 namespace {
+using channel::base64_encode;
 
 struct encoding {
     std::string bytes;

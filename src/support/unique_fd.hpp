@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-namespace qm::app {
+namespace qm {
 
 // Owns one file descriptor and closes it once.
 class unique_fd {
@@ -42,4 +42,4 @@ private:
     int m_fd = -1;
 };
 
-} // namespace qm::app
+} // namespace qm
