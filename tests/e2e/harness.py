@@ -240,6 +240,15 @@ class Program:
     def click(self, css):
         self.call("POST", f"/element/{self.find(css)}/click", {})
 
+    def click_to_exit(self, css):
+        """Clicks an element that ends the program and returns the exit status. The program may end
+        before the driver has reported the click, which then fails; that failure is expected."""
+        try:
+            self.click(css)
+        except WebDriverError:
+            pass
+        return self.exit_status()
+
     def type_into(self, css, text):
         """Types the text into the element as a user would, through WebDriver's send-keys."""
         self.call("POST", f"/element/{self.find(css)}/value", {"text": text})
@@ -291,6 +300,29 @@ class Program:
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid())], env=self.env,
                              capture_output=True, text=True).stdout
         return [int(w) for w in out.split()]
+
+    def choose_in_file_dialog(self, path):
+        """Picks a file in the open dialog that the program has just been asked to show, as a person
+        would: the location field (Ctrl+L), the path typed, Enter. The keys are real X input events
+        to the focused dialog, since GTK ignores events sent to a window.
+
+        GTK ignores an Enter that arrives before the chooser has looked up the typed folder, and no
+        window property shows when it has; Enter is pressed again while the dialog stays open."""
+        main = wait_for(self.window_id, what="the window")
+        dialog = wait_for(lambda: next((w for w in self.visible_windows() if w != main), None),
+                          what="the open dialog")
+        self.xdotool("windowfocus", "--sync", dialog)
+        self.xdotool("key", "ctrl+l")
+        self.xdotool("type", "--delay", "20", path)
+        deadline = time.monotonic() + 30
+        while dialog in self.visible_windows():
+            if time.monotonic() > deadline:
+                raise TimeoutError("the open dialog did not take the typed path")
+            self.xdotool("key", "Return")
+            try:
+                wait_for(lambda: dialog not in self.visible_windows(), timeout=2, what="the dialog to close")
+            except TimeoutError:
+                continue
 
     def close_window(self):
         """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.

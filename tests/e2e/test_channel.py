@@ -5,7 +5,7 @@ import os
 import tempfile
 import unittest
 
-from harness import Program, WebDriverError, process_alive, wait_for
+from harness import Program, process_alive, wait_for
 
 EXIT_LINE = "[quillmarquee] exit_app invoked, terminating\n"
 WRONG_KEY_LINE = "[quillmarquee] dropped a page message with a wrong invoke key\n"
@@ -100,12 +100,7 @@ class Refusals(unittest.TestCase):
 class CloseButton(unittest.TestCase):
     def test_close_button_ends_the_program_with_status_0_and_one_line(self):
         with Program() as program:
-            try:
-                program.click("#closeBtn")
-            except WebDriverError:
-                # The program may end before the driver has reported the click.
-                pass
-            self.assertEqual(program.exit_status(), 0)
+            self.assertEqual(program.click_to_exit("#closeBtn"), 0)
             self.assertEqual(program.stderr(), EXIT_LINE)
 
 

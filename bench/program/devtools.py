@@ -1,0 +1,219 @@
+"""The same built page in Chromium's app mode, driven over the DevTools protocol with nothing but
+the standard library: a local HTTP server for the page files, Chromium itself, and a small
+WebSocket client for the protocol."""
+
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+import processes
+
+CHROMIUM = "/usr/bin/chromium"
+
+# Module scripts are refused unless they come with a JavaScript content type.
+CONTENT_TYPES = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
+    ".json": "application/json",
+    ".svg": "image/svg+xml",
+    ".png": "image/png",
+    ".woff2": "font/woff2",
+}
+
+# The page calls the shell's channel only from its handlers; in Chromium a stand-in answers null.
+CHANNEL_STAND_IN = """window.__QUILLMARQUEE_INTERNALS__ = {
+  invoke: async () => null,
+  metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } },
+};"""
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **CONTENT_TYPES}
+
+    def log_message(self, *args):
+        pass
+
+
+class PageServer:
+    """Serves the page files of one folder on a free local port."""
+
+    def __init__(self, folder):
+        handler = functools.partial(_QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class DevToolsError(RuntimeError):
+    pass
+
+
+class WebSocket:
+    """A client WebSocket carrying text messages: enough for the DevTools protocol."""
+
+    def __init__(self, url, timeout=60.0):
+        parts = urllib.parse.urlsplit(url)
+        self.sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        # No Origin header: Chromium checks the origin of browser pages only when one is sent.
+        self.sock.sendall((f"GET {parts.path} HTTP/1.1\r\nHost: {parts.netloc}\r\nUpgrade: websocket\r\n"
+                           f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n"
+                           ).encode())
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise DevToolsError("the DevTools socket closed during the handshake")
+            head += chunk
+        head, self.buffer = head.split(b"\r\n\r\n", 1)
+        if not head.startswith(b"HTTP/1.1 101"):
+            raise DevToolsError("DevTools refused the WebSocket: " + head.split(b"\r\n")[0].decode(errors="replace"))
+
+    def close(self):
+        self.sock.close()
+
+    def send(self, text):
+        self._send_frame(0x1, text.encode())
+
+    def _send_frame(self, opcode, payload):
+        header = bytes([0x80 | opcode])
+        length = len(payload)
+        if length < 126:
+            header += bytes([0x80 | length])
+        elif length < 1 << 16:
+            header += bytes([0x80 | 126]) + struct.pack(">H", length)
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", length)
+        # A client masks every frame it sends, as the protocol requires.
+        mask = os.urandom(4)
+        masked = bytes(b ^ mask[i & 3] for i, b in enumerate(payload))
+        self.sock.sendall(header + mask + masked)
+
+    def _read(self, count):
+        while len(self.buffer) < count:
+            chunk = self.sock.recv(max(65536, count - len(self.buffer)))
+            if not chunk:
+                raise DevToolsError("the DevTools socket closed")
+            self.buffer += chunk
+        data, self.buffer = self.buffer[:count], self.buffer[count:]
+        return data
+
+    def receive(self):
+        """The next whole text message; control frames are answered or reported on the way."""
+        message = b""
+        while True:
+            first, second = self._read(2)
+            opcode, length = first & 0x0F, second & 0x7F
+            if length == 126:
+                length = struct.unpack(">H", self._read(2))[0]
+            elif length == 127:
+                length = struct.unpack(">Q", self._read(8))[0]
+            payload = self._read(length)
+            if opcode == 0x9:
+                self._send_frame(0xA, payload)
+                continue
+            if opcode == 0x8:
+                raise DevToolsError("DevTools closed the socket")
+            if opcode in (0x0, 0x1):
+                message += payload
+                if first & 0x80:
+                    return message.decode()
+
+
+class Tab:
+    """One page target of a browser, driven by DevTools commands."""
+
+    def __init__(self, websocket_url):
+        self.socket = WebSocket(websocket_url)
+        self.next_id = 1
+        self.events = []
+
+    def close(self):
+        self.socket.close()
+
+    def call(self, method, **params):
+        call_id = self.next_id
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": call_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.receive())
+            if message.get("id") == call_id:
+                if "error" in message:
+                    raise DevToolsError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def evaluate(self, expression):
+        """Evaluates an expression in the page (awaiting it when it is a promise) and returns its value."""
+        result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise DevToolsError(f"page script failed: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+
+class Chromium:
+    """Debian's Chromium in app mode on the given display, showing one page URL, with a fresh profile."""
+
+    def __init__(self, display_name, url, size, position, env=None):
+        self.profile = tempfile.mkdtemp(prefix="qm-bench-chromium-")
+        self.debug_port = _free_port()
+        environment = dict(os.environ)
+        environment.pop("WAYLAND_DISPLAY", None)
+        environment.update({"DISPLAY": display_name, "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1"})
+        environment.update(env or {})
+        self.process = subprocess.Popen(
+            [CHROMIUM, f"--app={url}", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             f"--user-data-dir={self.profile}", f"--remote-debugging-port={self.debug_port}",
+             f"--window-size={size[0]},{size[1]}", f"--window-position={position[0]},{position[1]}",
+             "--force-device-scale-factor=1", "--password-store=basic", "--no-default-browser-check"],
+            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.url = url
+
+    def pid(self):
+        return self.process.pid
+
+    def tab(self, timeout=60.0):
+        """The page target showing the URL, once DevTools lists it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{self.debug_port}/json/list", timeout=2) as r:
+                    for target in json.load(r):
+                        if target.get("type") == "page" and target.get("url", "").startswith(self.url):
+                            return Tab(target["webSocketDebuggerUrl"])
+            except (OSError, ValueError):
+                pass
+            if self.process.poll() is not None:
+                raise DevToolsError(f"Chromium ended with status {self.process.returncode}")
+            time.sleep(0.1)
+        raise TimeoutError("Chromium did not list the page")
+
+    def close(self):
+        processes.end_tree(self.process.pid)
+        self.process.wait(timeout=10)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]

@@ -1,0 +1,110 @@
+"""A process and everything it started, read from /proc: memory as proportional set size and CPU
+time as user plus system time.
+
+WebKit starts its web and network processes through bwrap, whose sandboxed children live in a PID
+namespace of their own; from outside they are ordinary descendants, so following parent ids from
+the program's process finds them all (bwrap, xdg-dbus-proxy and the WebKit processes alike)."""
+
+import os
+import signal
+import time
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def _stat_fields(pid):
+    """The fields of /proc/<pid>/stat after the command name, which may itself hold spaces."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
+def _name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def tree(root):
+    """The root's process id and those of all its living descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            fields = _stat_fields(entry)
+        except OSError:
+            continue
+        if fields[0] != "Z":
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    found, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        if os.path.exists(f"/proc/{pid}"):
+            found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def pss_kib(root):
+    """Proportional set size in KiB of every process of the tree, by process id with its name.
+
+    Shared pages count once in all, split between the processes that map them, so the sum is what
+    the tree costs the machine."""
+    sizes = {}
+    for pid in tree(root):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        sizes[pid] = (_name(pid), int(line.split()[1]))
+                        break
+        except OSError:
+            continue
+    return sizes
+
+
+def cpu_seconds(root):
+    """User plus system CPU seconds used so far by every process of the tree, by process id."""
+    times = {}
+    for pid in tree(root):
+        try:
+            fields = _stat_fields(pid)
+        except OSError:
+            continue
+        # Fields 14 and 15 of stat (utime, stime) sit at 11 and 12 once the name is cut off.
+        times[pid] = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    return times
+
+
+def cpu_used(before, after):
+    """CPU seconds used between two cpu_seconds readings by the processes alive at the second."""
+    return sum(seconds - before.get(pid, 0.0) for pid, seconds in after.items())
+
+
+def end_tree(root, timeout=10.0):
+    """Ends a process this benchmark started and waits until its descendants are gone as well.
+
+    The root is asked to end first; descendants that outlive it (they normally end with the
+    connection to their parent) are then ended one by one, by their own ids."""
+    members = tree(root)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in members if sig == signal.SIGKILL else members[:1]:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            members = [pid for pid in members if _alive(pid)]
+            if not members:
+                return
+            time.sleep(0.02)
+
+
+def _alive(pid):
+    try:
+        return _stat_fields(pid)[0] != "Z"
+    except OSError:
+        return False
