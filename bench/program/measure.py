@@ -27,8 +27,7 @@ Start-up and memory (--only startup)
     the window's mapping are printed beside it.
     Memory is the proportional set size summed over the process tree (the program, WebKit's network
     and web processes, bwrap and any xdg-dbus-proxy) from /proc/<pid>/smaps_rollup, read once the
-    window is still, so shared libraries count once. Idle CPU per second over the next three
-    seconds is printed beside it.
+    window is still, so shared libraries count once.
     The first run of each is a warm-up and is not counted: the cache folder (XDG_CACHE_HOME, which
     holds Mesa's shader cache) is kept per program across its runs, as a user's would be.
 
@@ -82,7 +81,6 @@ WINDOW_SIZE = (1080, 480)
 WINDOW_POSITION = (240, 80)
 SCRIPT_LINES = 2000
 FRAME_SECONDS = 30
-IDLE_SECONDS = 3
 IMPORT_BYTES = 1024 * 1024
 LONG_FRAME_MS = 50
 STILL_SECONDS = 1.0
@@ -181,16 +179,10 @@ def launch_and_probe(command, display, cache_home):
         deadline = start + 90
         mapped, window = watcher.wait_for_window(process.pid, deadline)
         watcher.watch(window)
-        pictures = watcher.wait_until_still(window, STILL_SECONDS, deadline)
+        pictures = watcher.wait_until_still(window, STILL_SECONDS, deadline, drawn=True)
         watcher.stop_watching(window)
         memory = processes.pss_kib(process.pid)
-        cpu_before, idle_start = processes.cpu_seconds(process.pid), time.monotonic()
-        # The idle figure is a fixed window of time, not a wait for anything: events are handled
-        # meanwhile so the X connection never backs up.
-        while time.monotonic() - idle_start < IDLE_SECONDS:
-            watcher.pump(IDLE_SECONDS - (time.monotonic() - idle_start))
-        idle_cpu = processes.cpu_used(cpu_before, processes.cpu_seconds(process.pid)) / (time.monotonic() - idle_start)
-        painted = next((p for p in pictures if not screen.is_blank(p)), pictures[-1])
+        painted = next((p for p in pictures if not p.blank), pictures[-1])
         ready = screen.first_settled(pictures)
         return {
             "mapped": mapped - start,
@@ -198,7 +190,6 @@ def launch_and_probe(command, display, cache_home):
             "ready": ready.time - start,
             "pss": sum(size for _, size in memory.values()),
             "by_process": memory,
-            "idle_cpu": idle_cpu,
         }
     finally:
         watcher.close()
@@ -230,7 +221,7 @@ def measure_startup(paths, runs, results):
                 label = "warm-up" if run == 0 else f"run {run}"
                 say(f"  {label:8} {name:8} mapped {figures['mapped'] * 1000:6.0f} ms  first paint "
                     f"{figures['painted'] * 1000:6.0f} ms  page ready {figures['ready'] * 1000:6.0f} ms  "
-                    f"PSS {figures['pss'] / 1024:6.1f} MiB  idle CPU {figures['idle_cpu'] * 100:5.1f} %")
+                    f"PSS {figures['pss'] / 1024:6.1f} MiB")
                 if run > 0:
                     samples[name].append(figures)
     finally:
@@ -238,7 +229,7 @@ def measure_startup(paths, runs, results):
         for folder in caches.values():
             shutil.rmtree(folder, ignore_errors=True)
 
-    for key in ("mapped", "painted", "ready", "pss", "idle_cpu"):
+    for key in ("mapped", "painted", "ready", "pss"):
         for name in commands:
             results[f"{key}_{name}"] = median([s[key] for s in samples[name]])
     for name in commands:
@@ -579,8 +570,6 @@ def report(results):
         row("start-up (exec → page ready)", ms(results["startup"]), ms(results["startup_floor"]), "floor window", "startup")
         row("memory (PSS, page loaded)", (f"{results['memory'] / 1024:.1f} MiB", results["memory"]),
             (f"{results['memory_floor'] / 1024:.1f} MiB", results["memory_floor"]), "floor window", "memory")
-        row("idle CPU after load", (f"{results['idle_cpu_program'] * 100:.1f} %", results["idle_cpu_program"]),
-            (f"{results['idle_cpu_floor'] * 100:.1f} %", results["idle_cpu_floor"]), "floor window", None)
     if "frame_median" in results:
         row("frame interval median", fms(results["frame_median"]), fms(results["frame_median_floor"]), "Chromium", None)
         row("frame interval p99", fms(results["frame_p99"]), fms(results["frame_p99_floor"]), "Chromium", "frame_p99")

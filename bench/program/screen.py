@@ -5,6 +5,8 @@ Pictures are taken when the X server reports damage to the window (the DAMAGE ex
 nothing is polled: each repaint of the window is followed by one capture of the window's pixels.
 Only pictures that differ from the one before are kept, compressed."""
 
+import array
+import functools
 import select
 import time
 import zlib
@@ -21,6 +23,11 @@ BLOCK_BYTES = 16 * 4
 SAME_PICTURE_SHARE = 0.01
 
 
+# Before anything is drawn a new window holds the server's black background, then the clear
+# transparent background that the program paints under the page.
+NOTHING_DRAWN = {0x00000000, 0xFF000000}
+
+
 class Picture:
     """One captured picture of a window (or of a rectangle of it), compressed."""
 
@@ -32,6 +39,11 @@ class Picture:
 
     def pixels(self):
         return zlib.decompress(self.packed)
+
+    @functools.cached_property
+    def blank(self):
+        """True when the picture holds nothing but an empty window's pixels."""
+        return set(array.array("I", self.pixels())) <= NOTHING_DRAWN
 
 
 def same_picture(a, b):
@@ -50,12 +62,6 @@ def same_picture(a, b):
             if differing > allowed:
                 return False
     return True
-
-
-def is_blank(picture):
-    """True when every pixel of the picture is the same (nothing drawn yet)."""
-    pixels = picture.pixels()
-    return pixels == pixels[:4] * (len(pixels) // 4)
 
 
 class Screen:
@@ -166,18 +172,22 @@ class Screen:
         if not pictures or pictures[-1].crc != picture.crc:
             pictures.append(picture)
 
-    def wait_until_still(self, window, quiet, deadline, since=0.0):
-        """Pumps events until the window's picture has not changed for `quiet` seconds after `since`;
-        returns the pictures. Repaints that leave the picture as it was do not count as changes."""
+    def wait_until_still(self, window, quiet, deadline, since=0.0, drawn=False):
+        """Pumps events until the window's picture has not changed for `quiet` seconds after `since`
+        (and, when `drawn` is set, is not blank); returns the pictures. Repaints that leave the
+        picture as it was do not count as changes."""
         pictures = self.pictures(window)
         while True:
             now = time.monotonic()
             last_change = max(pictures[-1].time if pictures else 0.0, since)
-            if now - last_change >= quiet:
+            waiting_for_paint = drawn and pictures[-1].blank
+            if now - last_change >= quiet and not waiting_for_paint:
                 return pictures
             if now > deadline:
-                raise TimeoutError("the window kept changing")
-            self.pump(min(quiet - (now - last_change), deadline - now) + 0.001)
+                raise TimeoutError("the window kept changing" if not waiting_for_paint else "the window stayed empty")
+            # A still but empty window waits for its next repaint.
+            remaining = deadline - now if waiting_for_paint else quiet - (now - last_change)
+            self.pump(min(remaining, deadline - now) + 0.001)
 
     # --- input -------------------------------------------------------------------
     def press_key(self, name):

@@ -130,6 +130,8 @@ class Program:
             "webkitgtk:browserOptions": {"binary": wrapper, "args": ["--automation"]}}}}
         self.session = self._call("POST", "/session", caps)["sessionId"]
         self.wait_for_page()
+        # Taken before any dialog can open: the program's dialogs carry the same title.
+        self.main_window = wait_for(self.window_id, what="the window")
 
     def __enter__(self):
         return self
@@ -308,8 +310,7 @@ class Program:
 
         GTK ignores an Enter that arrives before the chooser has looked up the typed folder, and no
         window property shows when it has; Enter is pressed again while the dialog stays open."""
-        main = wait_for(self.window_id, what="the window")
-        dialog = wait_for(lambda: next((w for w in self.visible_windows() if w != main), None),
+        dialog = wait_for(lambda: next((w for w in self.visible_windows() if w != self.main_window), None),
                           what="the open dialog")
         self.xdotool("windowfocus", "--sync", dialog)
         self.xdotool("key", "ctrl+l")

@@ -25,7 +25,15 @@ class Refusals(unittest.TestCase):
     def test_platform_services_answer(self):
         self.assertTrue(self.program.services_ready())
 
+    def bridge_bytes(self):
+        try:
+            with open(self.bridge_file, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
     def test_each_refusal_names_the_check_that_failed(self):
+        bridge_before = self.bridge_bytes()
         with tempfile.NamedTemporaryFile(suffix=".txt") as never_picked:
             cases = [
                 # Not in the access table: the drag request of the top bar, and names no plugin has.
@@ -52,18 +60,12 @@ class Refusals(unittest.TestCase):
             for command, args, error in cases:
                 with self.subTest(command=command, args=args):
                     self.assertEqual(self.program.invoke(command, args), {"ok": False, "error": error})
-        self.assertFalse(os.path.exists(self.bridge_file), "a refused bridge call writes no file")
+        self.assertEqual(self.bridge_bytes(), bridge_before, "a refused bridge call leaves the file alone")
 
     def test_floating_bridge_writes_the_bridge_file(self):
         answer = self.program.invoke("floating_bridge", {"action": "start", "payload": "abc"})
         self.assertEqual(answer, {"ok": True, "value": True})
-        with open(self.bridge_file, "rb") as f:
-            self.assertEqual(f.read(), b'{"action":"start","payload":"abc"}')
-
-        # An argument error leaves the file as the last successful call wrote it.
-        self.assertFalse(self.program.invoke("floating_bridge", {"payload": "x"})["ok"])
-        with open(self.bridge_file, "rb") as f:
-            self.assertEqual(len(f.read()), 34)
+        self.assertEqual(self.bridge_bytes(), b'{"action":"start","payload":"abc"}')
 
     def test_a_message_with_a_wrong_key_runs_nothing_and_is_not_answered(self):
         program = self.program

@@ -33,24 +33,6 @@ def descendants(pid):
     return out
 
 
-def program_pid(program):
-    """The real binary of this run: the one whose environment names this run's data folder."""
-    marker = f"XDG_DATA_HOME={program.data_home}".encode()
-    real = os.path.realpath(program.env["QM_REAL_BINARY"])
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.path.realpath(f"/proc/{entry}/exe") != real:
-                continue
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                if marker in f.read().split(b"\0"):
-                    return int(entry)
-        except OSError:
-            continue
-    return None
-
-
 def web_process(pid):
     for child in descendants(pid):
         try:
@@ -91,7 +73,7 @@ class WebProcessEnds(unittest.TestCase):
     def test_reload_then_give_up_after_three_ends_within_a_minute(self):
         program = Program()
         try:
-            pid = wait_for(lambda: program_pid(program), what="the program's process")
+            pid = wait_for(program.pid, what="the program's process")
 
             first = wait_for(lambda: settled_web_process(program, pid, None), what="the web process")
             os.kill(first, signal.SIGKILL)

@@ -3,6 +3,7 @@ folder, and ends with status 0 when its window is closed."""
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -105,6 +106,7 @@ class StorageAndExit(unittest.TestCase):
                 other.close()
         finally:
             display.close()
+            shutil.rmtree(data_home, ignore_errors=True)
 
 
 if __name__ == "__main__":
