@@ -53,6 +53,16 @@ class PageAndWindow(unittest.TestCase):
         self.program.run("window.open('https://example.com/');")
         self.assertEqual(self.program.run("return location.origin;"), "quillmarquee://localhost")
 
+    def test_permission_requests_are_denied(self):
+        answers = self.program.run_async("""
+            const done = arguments[arguments.length - 1];
+            const location = new Promise((resolve) => navigator.geolocation.getCurrentPosition(
+                () => resolve('granted'), (e) => resolve(e.code === e.PERMISSION_DENIED ? 'denied' : String(e.code))));
+            const notification = typeof Notification === 'undefined' ? Promise.resolve('denied')
+                : Notification.requestPermission();
+            Promise.all([location, notification]).then(done, (e) => done(String(e)));""")
+        self.assertEqual(answers, ["denied", "denied"])
+
     def test_main_window_geometry_and_stacking(self):
         window = wait_for(self.program.window_id, what="the window")
         env = self.program.env
