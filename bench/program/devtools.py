@@ -68,7 +68,7 @@ class DevToolsError(RuntimeError):
 class WebSocket:
     """A client WebSocket carrying text messages: enough for the DevTools protocol."""
 
-    def __init__(self, url, timeout=60.0):
+    def __init__(self, url, timeout=600.0):
         parts = urllib.parse.urlsplit(url)
         self.sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
         key = base64.b64encode(os.urandom(16)).decode()

@@ -2,7 +2,11 @@
  * page files, with nothing of the program's own (no command channel, no access tables, no
  * compiled-in assets, no injected scripts).
  *
- *   qm_floor_window <dist folder>
+ *   qm_floor_window [--automation] [<dist folder>]
+ *
+ * The dist folder comes from the argument or else from QM_FLOOR_DIST, so that WebKitWebDriver,
+ * which passes only --automation, can start it too; automation is allowed, as in the program,
+ * exactly when WebKitWebDriver has set WEBKIT_INSPECTOR_SERVER.
  *
  * It matches the program only where the page or the platform makes it: the same window size and
  * place, an RGBA visual with a transparent web view (translucency is what the window is for), the
@@ -84,13 +88,28 @@ static gboolean clear_background(GtkWidget* widget, cairo_t* cr, gpointer data) 
     return FALSE;
 }
 
+/* The automation session drives the window's own view instead of opening a browser window. */
+static WebKitWebView* offer_view(WebKitAutomationSession* session, gpointer view) {
+    (void)session;
+    return WEBKIT_WEB_VIEW(view);
+}
+
+static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer view) {
+    (void)context;
+    g_signal_connect(session, "create-web-view", G_CALLBACK(offer_view), view);
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2 || !g_file_test(argv[1], G_FILE_TEST_IS_DIR)) {
-        g_printerr("usage: %s <dist folder>\n", argv[0]);
+    const char* folder = g_getenv("QM_FLOOR_DIST");
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--automation") != 0) folder = argv[i];
+    if (folder == NULL || !g_file_test(folder, G_FILE_TEST_IS_DIR)) {
+        g_printerr("usage: %s [--automation] <dist folder>\n", argv[0]);
         return 2;
     }
     gtk_init(NULL, NULL);
-    g_autofree char* dist = g_canonicalize_filename(argv[1], NULL);
+    g_autofree char* dist = g_canonicalize_filename(folder, NULL);
+    const gboolean automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != NULL;
 
     g_autofree char* data_dir = g_build_filename(g_get_user_data_dir(), "qm-floor-window", NULL);
     g_autofree char* cache_dir = g_build_filename(data_dir, "cache", NULL);
@@ -102,6 +121,7 @@ int main(int argc, char** argv) {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, FLOOR_SCHEME);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, FLOOR_SCHEME);
+    if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "qm floor window");
@@ -113,7 +133,9 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "draw", G_CALLBACK(clear_background), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-    GtkWidget* view = webkit_web_view_new_with_context(context);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "is-controlled-by-automation", automation, NULL));
+    if (automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
     const GdkRGBA clear = {0, 0, 0, 0};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &clear);
     gtk_container_add(GTK_CONTAINER(window), view);

@@ -12,7 +12,8 @@ XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR fresh for every run, GSETTING
 NO_AT_BRIDGE=1 and an empty WEBKIT_A11Y_BUS_ADDRESS.
 
 Start-up and memory (--only startup)
-    The program and the floor are launched directly, without WebDriver, in turns. The floor is
+    The program and the floor are launched directly, without WebDriver, in turns (which goes
+    first alternates from run to run). The floor is
     qm_floor_window (floor_window.c): one GtkWindow with one WebKitWebView, the web process
     sandboxed, the same window size, an RGBA visual and a transparent view, showing the same built
     page files from dist/ through a minimal custom-scheme handler.
@@ -34,45 +35,54 @@ Start-up and memory (--only startup)
 Frames (--only frames)
     A 2,000-line script is stored through the page (written under the page's own storage key, then
     the page is reloaded), and an animation-frame loop injected into the page presses play and
-    collects performance.now() deltas for 30 s beside the page's own loop. It runs in the real
-    program through WebKitWebDriver (tests/e2e/harness.py) and in Chromium's app mode showing the
-    same built page (served by a local http.server, with a stand-in for the shell's channel object
-    injected before load, driven over the DevTools protocol; its viewport is sized to the program's
-    1080 x 480). CPU per second of playback is user plus system time over each process tree from
-    /proc/<pid>/stat before and after the 30 s. The X server's own CPU is printed beside it,
-    because both draw through it.
+    collects performance.now() deltas for 30 s beside the page's own loop; the first interval thus
+    holds the switch from edit mode to playback. It runs in the real program through
+    WebKitWebDriver (tests/e2e/harness.py), in Chromium's app mode showing the same built page
+    (served by a local http.server, with a stand-in for the shell's channel object injected before
+    load, driven over the DevTools protocol, its viewport sized to the program's 1080 x 480), and,
+    to tell the program's share from WebKitGTK's, in the floor window, which WebKitWebDriver can
+    drive too. CPU per second of playback is user plus system time over each process tree from
+    /proc/<pid>/stat before and after the 30 s; the X server's own CPU is printed beside it,
+    because all of them draw through it. A 5 s run of each comes first and is not counted, so the
+    shader cache is warm as above.
 
 Import (--only import)
     A 1 MiB (1,048,576 bytes of UTF-8) script is imported into the first preset of a fresh program
     through the real GTK open dialog: xdotool focuses the dialog, presses ctrl+L and types the path,
-    and once the dialog is still, Return is pressed through XTEST. The dialog's answer is the moment
-    the X server reports the dialog window gone: the shell destroys the dialog in the same step in
-    which it hands the chosen path to the page. From then on the scroll area's rectangle of the
-    main window is captured at each repaint as above, and the figure is the time from the answer
-    to the first picture that shows the imported text as it stays. All times are taken by this
-    script on one clock from X events, so nothing depends on the page's clock. For where the time
+    and Return is pressed through XTEST (again every 2 s while the dialog stays open, since GTK
+    ignores an early one). The dialog's answer is the moment the X server reports the dialog window
+    gone: the shell destroys the dialog in the same step in which it hands the chosen path to the
+    page. From then on the scroll area's rectangle of the main window is captured at each repaint
+    as above, and the figure is the time from the answer to the first picture that shows the
+    imported text as it stays. Both ends are X events timed by this script on one clock, so the
+    figure does not depend on the page's clock. For where the time
     goes, the page's own steps are marked by wrappers that the benchmark installs through WebDriver
     (they only record times: the read request leaving, the answer being parsed, the Base64 and UTF-8
     decoding, the text reaching the page, the following animation frames) and are put on the same
-    clock by comparing the page's clock with this script's over WebDriver round trips.
+    clock by comparing the page's clock with this script's over WebDriver round trips. The first
+    import is a warm-up and is not counted.
 """
 
 import argparse
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+# Run straight from the source tree: no byte-code folders are left beside the modules.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 import devtools  # noqa: E402
+import harness  # noqa: E402
 import processes  # noqa: E402
 import screen  # noqa: E402
 
@@ -81,12 +91,13 @@ WINDOW_SIZE = (1080, 480)
 WINDOW_POSITION = (240, 80)
 SCRIPT_LINES = 2000
 FRAME_SECONDS = 30
+FRAME_WARM_UP_SECONDS = 5
 IMPORT_BYTES = 1024 * 1024
 LONG_FRAME_MS = 50
 STILL_SECONDS = 1.0
 BASE_ENV = {"GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1", "WEBKIT_A11Y_BUS_ADDRESS": ""}
 
-# Targets: (figure key, text of the target, test on the figures).
+# Each target: its text and its test on the results.
 TARGETS = {
     "startup": ("≤ 1.10 × floor", lambda r: r["startup_ratio"] <= 1.10),
     "memory": ("≤ 1.10 × floor", lambda r: r["memory_ratio"] <= 1.10),
@@ -101,13 +112,14 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def percentile(values, share):
-    """The nearest-rank percentile: the smallest value with at least `share` of them at or below it."""
+def percentile(values, percent):
+    """The nearest-rank percentile: the smallest value with at least `percent` % of them at or
+    below it."""
     ordered = sorted(values)
     if not ordered:
         return float("nan")
-    rank = max(1, -(-int(share * len(ordered) * 1000) // 1000))
-    return ordered[min(rank, len(ordered)) - 1]
+    rank = max(1, (percent * len(ordered) + 99) // 100)
+    return ordered[rank - 1]
 
 
 def ratio(ours, floor):
@@ -139,7 +151,7 @@ def script_text(lines):
 
 
 def script_of_bytes(size):
-    """A script of exactly `size` bytes of UTF-8, lines as script_text makes them."""
+    """A script of exactly `size` bytes of UTF-8: Chinese and Latin lines, padded with "x"."""
     lines, total, n = [], 0, 1
     while True:
         line = f"第 {n} 段：各位来宾，大家好。The quick brown fox jumps over the lazy dog.\n"
@@ -208,16 +220,17 @@ def by_role(memory):
 
 
 def measure_startup(paths, runs, results):
-    from harness import Display
     say("== start-up and memory ==")
     commands = {"program": [paths.binary], "floor": [paths.floor, paths.dist]}
     caches = {name: tempfile.mkdtemp(prefix=f"qm-bench-cache-{name}-") for name in commands}
     samples = {name: [] for name in commands}
-    display = Display()
+    display = harness.Display()
     try:
         for run in range(runs + 1):
-            for name, command in commands.items():
-                figures = launch_and_probe(command, display, caches[name])
+            # The two take turns at going first, so neither always starts on the other's heels.
+            order = list(commands) if run % 2 == 0 else list(reversed(commands))
+            for name in order:
+                figures = launch_and_probe(commands[name], display, caches[name])
                 label = "warm-up" if run == 0 else f"run {run}"
                 say(f"  {label:8} {name:8} mapped {figures['mapped'] * 1000:6.0f} ms  first paint "
                     f"{figures['painted'] * 1000:6.0f} ms  page ready {figures['ready'] * 1000:6.0f} ms  "
@@ -239,6 +252,9 @@ def measure_startup(paths, runs, results):
                 roles.setdefault(role, []).append(size)
         parts = ", ".join(f"{role} {median(sizes) / 1024:.1f}" for role, sizes in sorted(roles.items()))
         say(f"  PSS by process, {name} (MiB, median): {parts}")
+    say("  medians, program / floor: " + ", ".join(
+        f"{label} {results[key + '_program'] * 1000:.0f} / {results[key + '_floor'] * 1000:.0f} ms"
+        for label, key in (("mapped", "mapped"), ("first paint", "painted"), ("page ready", "ready"))))
     results["startup"] = results["ready_program"]
     results["startup_floor"] = results["ready_floor"]
     results["startup_ratio"] = ratio(results["ready_program"], results["ready_floor"])
@@ -283,9 +299,15 @@ def frame_figures(sample, cpu, wall, xcpu):
     intervals = sample["intervals"]
     if not sample["playing"] or sample["before"] == sample["after"]:
         raise RuntimeError(f"the text did not play: {sample['before']!r} -> {sample['after']!r}")
+    elapsed, long_at = 0.0, []
+    for interval in intervals:
+        elapsed += interval
+        if interval > LONG_FRAME_MS:
+            long_at.append(elapsed / 1000)
     return {
+        "long_at": long_at,
         "median": median(intervals),
-        "p99": percentile(intervals, 0.99),
+        "p99": percentile(intervals, 99),
         "max": max(intervals),
         "long": sum(1 for i in intervals if i > LONG_FRAME_MS),
         "count": len(intervals),
@@ -295,28 +317,34 @@ def frame_figures(sample, cpu, wall, xcpu):
     }
 
 
-def frames_in_program(display, text, cache_home):
-    from harness import Program, wait_for
-    program = Program(display=display, env={"XDG_CACHE_HOME": cache_home})
+def play_and_sample(pid, display, sample):
+    """Runs the sampler through `sample()` and adds the CPU that the tree of `pid` and the X server
+    used meanwhile, per second."""
+    cpu_before, x_before = processes.cpu_seconds(pid), processes.cpu_seconds(display.process.pid)
+    start = time.monotonic()
+    result = sample()
+    wall = time.monotonic() - start
+    cpu = processes.cpu_used(cpu_before, processes.cpu_seconds(pid))
+    xcpu = processes.cpu_used(x_before, processes.cpu_seconds(display.process.pid))
+    return frame_figures(result, cpu, wall, xcpu)
+
+
+def frames_in_webkit(display, text, env, seconds):
+    """Frames of the page in a WebKitGTK program started by WebKitWebDriver through the harness."""
+    program = harness.Program(display=display, env=env)
     try:
         program.run(f"localStorage.setItem({json.dumps(STORAGE_KEY)}, arguments[0]); setTimeout(() => location.reload(), 0);",
                     state_record(text))
-        wait_for(lambda: _try(lambda: program.run("return " + SHOWN_LENGTH + ";")) == len(text), timeout=60,
-                 what="the page to show the stored script")
-        program.call("POST", "/timeouts", {"script": (FRAME_SECONDS + 60) * 1000})
-        pid = program.pid()
-        cpu_before, x_before, start = processes.cpu_seconds(pid), processes.cpu_seconds(display.process.pid), time.monotonic()
-        sample = program.run_async(f"const [duration, done] = arguments; ({FRAME_SAMPLER})(duration).then(done);",
-                                   FRAME_SECONDS * 1000)
-        wall = time.monotonic() - start
-        cpu = processes.cpu_used(cpu_before, processes.cpu_seconds(pid))
-        xcpu = processes.cpu_used(x_before, processes.cpu_seconds(display.process.pid))
-        return frame_figures(sample, cpu, wall, xcpu)
+        harness.wait_for(lambda: _try(lambda: program.run("return " + SHOWN_LENGTH + ";")) == len(text), timeout=60,
+                         what="the page to show the stored script")
+        program.call("POST", "/timeouts", {"script": (seconds + 60) * 1000})
+        return play_and_sample(program.pid(), display, lambda: program.run_async(
+            f"const [duration, done] = arguments; ({FRAME_SAMPLER})(duration).then(done);", seconds * 1000))
     finally:
         program.close()
 
 
-def frames_in_chromium(display, text, dist):
+def frames_in_chromium(display, text, dist, seconds):
     server = devtools.PageServer(dist)
     browser = devtools.Chromium(display.name, f"http://127.0.0.1:{server.port}/index.html", WINDOW_SIZE, WINDOW_POSITION,
                                 env=BASE_ENV)
@@ -327,20 +355,16 @@ def frames_in_chromium(display, text, dist):
         tab.call("Page.addScriptToEvaluateOnNewDocument", source=devtools.CHANNEL_STAND_IN)
         tab.evaluate(f"localStorage.setItem({json.dumps(STORAGE_KEY)}, {json.dumps(state_record(text))})")
         tab.call("Page.reload", ignoreCache=True)
-        _wait(lambda: _try(lambda: tab.evaluate(SHOWN_LENGTH)) == len(text), "Chromium to show the stored script")
+        harness.wait_for(lambda: _try(lambda: tab.evaluate(SHOWN_LENGTH)) == len(text), timeout=60,
+                         what="Chromium to show the stored script")
         # The app window's own frame takes space; the viewport is made the program's size.
         dw, dh = tab.evaluate("[outerWidth - innerWidth, outerHeight - innerHeight]")
         window_id = tab.call("Browser.getWindowForTarget")["windowId"]
         tab.call("Browser.setWindowBounds", windowId=window_id,
                  bounds={"width": WINDOW_SIZE[0] + dw, "height": WINDOW_SIZE[1] + dh})
-        _wait(lambda: tab.evaluate("[innerWidth, innerHeight]") == list(WINDOW_SIZE), "Chromium's viewport size")
-        pid = browser.pid()
-        cpu_before, x_before, start = processes.cpu_seconds(pid), processes.cpu_seconds(display.process.pid), time.monotonic()
-        sample = tab.evaluate(f"({FRAME_SAMPLER})({FRAME_SECONDS * 1000})")
-        wall = time.monotonic() - start
-        cpu = processes.cpu_used(cpu_before, processes.cpu_seconds(pid))
-        xcpu = processes.cpu_used(x_before, processes.cpu_seconds(display.process.pid))
-        return frame_figures(sample, cpu, wall, xcpu)
+        harness.wait_for(lambda: tab.evaluate("[innerWidth, innerHeight]") == list(WINDOW_SIZE), timeout=60,
+                         what="Chromium's viewport size")
+        return play_and_sample(browser.pid(), display, lambda: tab.evaluate(f"({FRAME_SAMPLER})({seconds * 1000})"))
     finally:
         if tab is not None:
             tab.close()
@@ -349,41 +373,51 @@ def frames_in_chromium(display, text, dist):
 
 
 def _try(function):
+    """The function's value, or None while it fails (a page that is still loading)."""
     try:
         return function()
     except Exception:
         return None
 
 
-def _wait(predicate, what, timeout=60.0):
-    from harness import wait_for
-    return wait_for(predicate, timeout=timeout, what=what)
-
-
 def measure_frames(paths, runs, results):
-    from harness import Display
     say(f"== frames: {SCRIPT_LINES}-line script playing for {FRAME_SECONDS} s ==")
     text = script_text(SCRIPT_LINES)
-    samples = {"program": [], "chromium": []}
-    display = Display()
-    cache = tempfile.mkdtemp(prefix="qm-bench-cache-frames-")
+    display = harness.Display()
+    caches = {name: tempfile.mkdtemp(prefix=f"qm-bench-cache-{name}-") for name in ("program", "webkit")}
+    # The harness starts whatever QM_REAL_BINARY names; the floor window takes its page folder from
+    # the environment because WebKitWebDriver passes it no arguments of ours.
+    players = {
+        "program": lambda seconds: frames_in_webkit(display, text, {"XDG_CACHE_HOME": caches["program"]}, seconds),
+        "webkit": lambda seconds: frames_in_webkit(display, text, {"XDG_CACHE_HOME": caches["webkit"],
+                                                                   "QM_REAL_BINARY": paths.floor,
+                                                                   "QM_FLOOR_DIST": paths.dist}, seconds),
+        "chromium": lambda seconds: frames_in_chromium(display, text, paths.dist, seconds),
+    }
+    samples = {name: [] for name in players}
     try:
-        for run in range(1, runs + 1):
-            for name in samples:
-                figures = (frames_in_program(display, text, cache) if name == "program"
-                           else frames_in_chromium(display, text, paths.dist))
-                samples[name].append(figures)
-                say(f"  run {run:<4} {name:8} median {figures['median']:5.2f} ms  p99 {figures['p99']:5.2f} ms  "
+        # A short uncounted run of each fills the shader cache that the counted runs then share,
+        # as a user's cache folder would be filled after the first use.
+        for run in range(runs + 1):
+            for name, play in players.items():
+                figures = play(FRAME_WARM_UP_SECONDS if run == 0 else FRAME_SECONDS)
+                if run > 0:
+                    samples[name].append(figures)
+                label = "warm-up" if run == 0 else f"run {run}"
+                long_at = ", ".join(f"{t:.1f}" for t in figures["long_at"][:6])
+                say(f"  {label:8} {name:8} median {figures['median']:5.2f} ms  p99 {figures['p99']:5.2f} ms  "
                     f"max {figures['max']:6.1f} ms  >{LONG_FRAME_MS} ms: {figures['long']:3d} of {figures['count']}  "
                     f"CPU {figures['cpu'] * 100:5.1f} %/s  X server {figures['xcpu'] * 100:5.1f} %/s  "
-                    f"viewport {figures['viewport'][0]}x{figures['viewport'][1]}")
+                    f"viewport {figures['viewport'][0]}x{figures['viewport'][1]}"
+                    + (f"  long at {long_at} s" if long_at else ""))
     finally:
         display.close()
-        shutil.rmtree(cache, ignore_errors=True)
+        for folder in caches.values():
+            shutil.rmtree(folder, ignore_errors=True)
     for key in ("median", "p99", "long", "cpu", "xcpu", "max"):
         results[f"frame_{key}"] = median([s[key] for s in samples["program"]])
         results[f"frame_{key}_floor"] = median([s[key] for s in samples["chromium"]])
-    results["frame_long_total"] = sum(s["long"] for s in samples["program"])
+        results[f"frame_{key}_webkit"] = median([s[key] for s in samples["webkit"]])
 
 
 # --- import -----------------------------------------------------------------------------------
@@ -463,13 +497,35 @@ def page_clock(program, tries=7):
     return best
 
 
+def pick_in_dialog(program, watcher, dialog, path, attempts=5):
+    """Types the path into the open dialog's location field and presses Return until the dialog goes;
+    returns the time of the last press.
+
+    GTK ignores an Enter that comes before the chooser has looked up the typed folder, and nothing
+    shows when it has, so Enter is pressed again while the dialog stays open. On a loaded machine
+    the typing itself has been seen to go astray (the location field not yet open), so after a few
+    presses the path is typed afresh over whatever the field holds."""
+    for _ in range(attempts):
+        program.xdotool("windowfocus", "--sync", dialog.id)
+        program.xdotool("key", "ctrl+l")
+        program.xdotool("key", "ctrl+a")
+        program.xdotool("type", "--delay", "20", path)
+        for _ in range(3):
+            pressed = watcher.press_key("Return")
+            retry = time.monotonic() + 2
+            while dialog.id not in watcher.unmapped and time.monotonic() < retry:
+                watcher.pump(retry - time.monotonic())
+            if dialog.id in watcher.unmapped:
+                return pressed
+    raise TimeoutError("the open dialog did not take the typed path")
+
+
 def import_once(display, path, expected_length, cache_home):
-    from harness import Program, wait_for
-    program = Program(display=display, env={"XDG_CACHE_HOME": cache_home})
+    program = harness.Program(display=display, env={"XDG_CACHE_HOME": cache_home})
     watcher = screen.Screen(display.name)
     try:
         pid = program.pid()
-        main = wait_for(lambda: watcher.window_of(pid), what="the main window")
+        main = harness.wait_for(lambda: watcher.window_of(pid), what="the main window")
         x, y, width, height = program.run(
             "const r = document.getElementById('scrollArea').getBoundingClientRect();"
             "return [Math.ceil(r.x), Math.ceil(r.y), Math.floor(r.width), Math.floor(r.height)];")
@@ -479,22 +535,8 @@ def import_once(display, path, expected_length, cache_home):
 
         program.click("#promptsList .prompt-row .prompt-import")
         _, dialog = watcher.wait_for_window(pid, time.monotonic() + 30, exclude={main.id})
-        watcher.watch_closing(dialog)
-        program.xdotool("windowfocus", "--sync", dialog.id)
-        program.xdotool("key", "--delay", "50", "ctrl+l")
-        program.xdotool("type", "--delay", "2", path)
-        # Return goes only once the dialog has taken in the typed path (its picture is still).
-        watcher.watch(dialog)
-        watcher.wait_until_still(dialog, 0.3, time.monotonic() + 30)
-        watcher.stop_watching(dialog)
-
         watcher.watch(main, (x, y, width, height))
-        pressed = watcher.press_key("Return")
-        deadline = time.monotonic() + 60
-        while dialog.id not in watcher.unmapped:
-            if time.monotonic() > deadline:
-                raise TimeoutError("the dialog did not close")
-            watcher.pump(deadline - time.monotonic())
+        pressed = pick_in_dialog(program, watcher, dialog, path)
         answered = watcher.unmapped[dialog.id]
         pictures = watcher.wait_until_still(main, STILL_SECONDS, time.monotonic() + 60, since=answered)
         shown = screen.first_settled(pictures, after=answered)
@@ -518,21 +560,22 @@ def import_once(display, path, expected_length, cache_home):
 
 
 def measure_import(paths, runs, results):
-    from harness import Display
     say(f"== import: {IMPORT_BYTES} bytes through the open dialog ==")
     folder = tempfile.mkdtemp(prefix="qm-bench-import-")
     path = os.path.join(folder, "script.txt")
     text = script_of_bytes(IMPORT_BYTES)
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write(text)
-    display = Display()
+    display = harness.Display()
     cache = tempfile.mkdtemp(prefix="qm-bench-cache-import-")
     samples = []
     try:
-        for run in range(1, runs + 1):
+        for run in range(runs + 1):
             figures = import_once(display, path, len(text), cache)
-            samples.append(figures)
-            say(f"  run {run:<4} answer → shown {figures['import'] * 1000:6.1f} ms  "
+            if run > 0:
+                samples.append(figures)
+            label = "warm-up" if run == 0 else f"run {run}"
+            say(f"  {label:8} answer → shown {figures['import'] * 1000:6.1f} ms  "
                 f"(Return → answer {figures['return_to_answer'] * 1000:5.1f} ms; page clock ±{figures['clock_error'] * 1000:.1f} ms)")
     finally:
         display.close()
@@ -548,44 +591,64 @@ def measure_import(paths, runs, results):
 
 
 # --- report -----------------------------------------------------------------------------------
+def _ms(value):
+    return f"{value * 1000:.0f} ms"
+
+
+def _frame_ms(value):
+    return f"{value:.2f} ms"
+
+
+def _mib(kib):
+    return f"{kib / 1024:.1f} MiB"
+
+
+def _percent(value):
+    return f"{value * 100:.1f} %"
+
+
+def _count(value):
+    return f"{value:.0f}"
+
+
+FRAME_FLOORS = (("Chromium app", "_floor"), ("WebKitGTK window", "_webkit"))
+
+# The table: figure, results key, format, floors (name and key suffix), target key or None. The
+# first floor of a row is the one its target is about; the others follow on lines of their own.
+ROWS = (
+    ("start-up (exec → page ready)", "startup", _ms, (("floor window", "_floor"),), "startup"),
+    ("memory (PSS, page loaded)", "memory", _mib, (("floor window", "_floor"),), "memory"),
+    ("frame interval, median", "frame_median", _frame_ms, FRAME_FLOORS, None),
+    ("frame interval, 99th percentile", "frame_p99", _frame_ms, FRAME_FLOORS, "frame_p99"),
+    (f"intervals over {LONG_FRAME_MS} ms in {FRAME_SECONDS} s", "frame_long", _count, FRAME_FLOORS, "frame_long"),
+    ("CPU per second of playback", "frame_cpu", _percent, FRAME_FLOORS, None),
+    ("X server CPU per second of playback", "frame_xcpu", _percent, FRAME_FLOORS, None),
+    ("import 1 MiB (answer → shown)", "import", _ms, (), "import"),
+)
+
+
 def report(results):
-    rows = []
-
-    def row(figure, ours, floor, floor_name, key, unit_ratio=True):
-        target, test = TARGETS[key] if key else ("—", None)
-        met = "yes" if test and test(results) else ("no" if test else "—")
-        shown_ratio = f"{ratio_of(ours, floor):.2f}" if unit_ratio and floor is not None else "—"
-        rows.append((figure, ours, floor if floor is not None else "—", floor_name, shown_ratio, target, met))
-
-    def ratio_of(a, b):
-        return ratio(a[1], b[1])
-
-    def ms(value):
-        return (f"{value * 1000:.0f} ms", value)
-
-    def fms(value):
-        return (f"{value:.2f} ms", value)
-
-    if "startup" in results:
-        row("start-up (exec → page ready)", ms(results["startup"]), ms(results["startup_floor"]), "floor window", "startup")
-        row("memory (PSS, page loaded)", (f"{results['memory'] / 1024:.1f} MiB", results["memory"]),
-            (f"{results['memory_floor'] / 1024:.1f} MiB", results["memory_floor"]), "floor window", "memory")
-    if "frame_median" in results:
-        row("frame interval median", fms(results["frame_median"]), fms(results["frame_median_floor"]), "Chromium", None)
-        row("frame interval p99", fms(results["frame_p99"]), fms(results["frame_p99_floor"]), "Chromium", "frame_p99")
-        row(f"intervals > {LONG_FRAME_MS} ms (per 30 s)", (f"{results['frame_long']:.0f}", results["frame_long"]),
-            (f"{results['frame_long_floor']:.0f}", results["frame_long_floor"]), "Chromium", "frame_long", unit_ratio=False)
-        row("CPU per second of playback", (f"{results['frame_cpu'] * 100:.1f} %", results["frame_cpu"]),
-            (f"{results['frame_cpu_floor'] * 100:.1f} %", results["frame_cpu_floor"]), "Chromium", None)
-    if "import" in results:
-        row("import 1 MiB (answer → shown)", ms(results["import"]), None, "", "import", unit_ratio=False)
-
-    headers = ("figure", "program", "floor", "floor is", "ratio", "target", "met")
-    table = [headers] + [(f, o[0], fl[0] if isinstance(fl, tuple) else fl, n, r, t, m) for f, o, fl, n, r, t, m in rows]
-    widths = [max(len(str(line[i])) for line in table) for i in range(len(headers))]
+    """Prints each figure with its floors, the ratios, its target and whether it is met."""
+    table = [("figure", "program", "floor", "floor is", "ratio", "target", "met")]
+    for figure, key, shown, floors, target_key in ROWS:
+        if key not in results:
+            continue
+        ours = results[key]
+        target, met = "—", "—"
+        if target_key:
+            target, test = TARGETS[target_key]
+            met = "yes" if test(results) else "no"
+        if not floors:
+            table.append((figure, shown(ours), "—", "—", "—", target, met))
+        for i, (floor_name, suffix) in enumerate(floors):
+            floor = results[key + suffix]
+            table.append((figure if i == 0 else "", shown(ours) if i == 0 else "", shown(floor), floor_name,
+                          f"{ratio(ours, floor):.2f}" if floor else "—", target if i == 0 else "",
+                          met if i == 0 else ""))
+    widths = [max(len(line[i]) for line in table) for i in range(len(table[0]))]
     say("")
     for i, line in enumerate(table):
-        say("  ".join(str(cell).ljust(widths[j]) for j, cell in enumerate(line)).rstrip())
+        say("  ".join(cell.ljust(widths[j]) for j, cell in enumerate(line)).rstrip())
         if i == 0:
             say("  ".join("-" * w for w in widths))
 
@@ -610,9 +673,10 @@ def main():
     options = parser.parse_args()
     if options.runs < 1:
         parser.error("--runs must be at least 1")
+    # A run that is told to end still ends every process and server it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     paths = Paths(os.path.abspath(options.build_dir))
     # The harness reads the program's path when it starts a run.
-    import harness
     harness.BINARY = paths.binary
 
     results = {}

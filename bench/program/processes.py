@@ -86,21 +86,32 @@ def cpu_used(before, after):
 def end_tree(root, timeout=10.0):
     """Ends a process this benchmark started and waits until its descendants are gone as well.
 
-    The root is asked to end first; descendants that outlive it (they normally end with the
-    connection to their parent) are then ended one by one, by their own ids."""
+    The root is asked to end first; its descendants normally end with their connection to it.
+    Any that are still there after the timeout are killed, each by its own id."""
     members = tree(root)
-    for sig in (signal.SIGTERM, signal.SIGKILL):
-        for pid in members if sig == signal.SIGKILL else members[:1]:
-            try:
-                os.kill(pid, sig)
-            except ProcessLookupError:
-                pass
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            members = [pid for pid in members if _alive(pid)]
-            if not members:
-                return
-            time.sleep(0.02)
+    _send([root], signal.SIGTERM)
+    remaining = _wait_gone(members, timeout)
+    if remaining:
+        _send(remaining, signal.SIGKILL)
+        _wait_gone(remaining, timeout)
+
+
+def _send(pids, sig):
+    for pid in pids:
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            pass
+
+
+def _wait_gone(pids, timeout):
+    """Waits until none of the processes is alive; returns those still alive at the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        pids = [pid for pid in pids if _alive(pid)]
+        if not pids or time.monotonic() > deadline:
+            return pids
+        time.sleep(0.02)
 
 
 def _alive(pid):

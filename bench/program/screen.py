@@ -74,9 +74,12 @@ class Screen:
         self.root = self.x.screen().root
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.pid_atom = self.x.intern_atom("_NET_WM_PID")
+        self.damage_event = self.x.extension_event.DamageNotify
         self.x.sync()
-        self.mapped = []        # (time, window) of every top-level window mapped since the start
-        self.unmapped = {}      # window id -> time it was unmapped or destroyed
+        # Top-level windows as the root reports them: (time, window) of each mapping since the
+        # connection opened, and the time each one was unmapped or destroyed by its id.
+        self.mapped = []
+        self.unmapped = {}
         self._watched = {}      # window id -> (window, damage, rectangle, pictures)
 
     def close(self):
@@ -96,7 +99,7 @@ class Screen:
                 self.mapped.append((now, event.window))
             elif event.type in (X.UnmapNotify, X.DestroyNotify):
                 self.unmapped.setdefault(event.window.id, now)
-            elif event.__class__.__name__ == "DamageNotify" and event.drawable.id in self._watched:
+            elif event.type == self.damage_event and event.drawable.id in self._watched:
                 self._capture(event.drawable.id, now)
 
     def pid_of(self, window):
@@ -108,7 +111,7 @@ class Screen:
 
     def wait_for_window(self, pid, deadline, exclude=()):
         """The first top-level window of the process mapped since this connection opened, leaving out
-        those in exclude and the ones that never take the keyboard focus (popups and menus)."""
+        those in exclude and override-redirect ones (popups and menus)."""
         seen = 0
         while time.monotonic() < deadline:
             self.pump(deadline - time.monotonic())
@@ -134,11 +137,6 @@ class Screen:
             except Exception:
                 continue
         return None
-
-    def watch_closing(self, window):
-        """Reports the window's own unmap and destroy from now on."""
-        window.change_attributes(event_mask=X.StructureNotifyMask)
-        self.x.sync()
 
     # --- pictures --------------------------------------------------------------
     def watch(self, window, rectangle=None):
@@ -172,21 +170,20 @@ class Screen:
         if not pictures or pictures[-1].crc != picture.crc:
             pictures.append(picture)
 
-    def wait_until_still(self, window, quiet, deadline, since=0.0, drawn=False):
-        """Pumps events until the window's picture has not changed for `quiet` seconds after `since`
-        (and, when `drawn` is set, is not blank); returns the pictures. Repaints that leave the
-        picture as it was do not count as changes."""
+    def wait_until_still(self, window, quiet, deadline, since=None, drawn=False):
+        """Pumps events until the window's picture has not changed for `quiet` seconds; returns the
+        pictures. With `since`, the picture must first have changed at or after that time; with
+        `drawn`, it must not be blank. Repaints that leave the picture as it was are no changes."""
         pictures = self.pictures(window)
         while True:
             now = time.monotonic()
-            last_change = max(pictures[-1].time if pictures else 0.0, since)
-            waiting_for_paint = drawn and pictures[-1].blank
-            if now - last_change >= quiet and not waiting_for_paint:
+            waiting = (drawn and pictures[-1].blank) or (since is not None and pictures[-1].time < since)
+            if not waiting and now - pictures[-1].time >= quiet:
                 return pictures
             if now > deadline:
-                raise TimeoutError("the window kept changing" if not waiting_for_paint else "the window stayed empty")
-            # A still but empty window waits for its next repaint.
-            remaining = deadline - now if waiting_for_paint else quiet - (now - last_change)
+                raise TimeoutError("the window did not change" if waiting else "the window kept changing")
+            # A window still waiting for its change waits for the next repaint.
+            remaining = deadline - now if waiting else quiet - (now - pictures[-1].time)
             self.pump(min(remaining, deadline - now) + 0.001)
 
     # --- input -------------------------------------------------------------------
