@@ -15,6 +15,17 @@ constexpr std::chrono::seconds crash_window{60};
 // so no answer is ever spliced into script source.
 constexpr const char* settle_body = "window.__QUILLMARQUEE_INTERNALS__.settle(id, ok, text);";
 
+// Without a GPU, WebKit's accelerated compositing runs through a software GL and costs several
+// cores to scroll a text; painting without it is smooth at a tenth of the cost.
+bool has_render_node() {
+    bool found = false;
+    if (GDir* dir = g_dir_open("/dev/dri", 0, nullptr)) {
+        while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
+        g_dir_close(dir);
+    }
+    return found;
+}
+
 gobject_ptr<WebKitSettings> make_settings() {
     gobject_ptr<WebKitSettings> settings(webkit_settings_new());
     // The page is our own and needs none of these; keeping them off narrows what a page could do.
@@ -25,6 +36,8 @@ gobject_ptr<WebKitSettings> make_settings() {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
     webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+    if (!has_render_node())
+        webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return settings;
 }
 
