@@ -35,12 +35,6 @@ void* thread_main(void* data) {
 
 } // namespace
 
-void report_fatal(std::string_view thread_name, std::string_view message) {
-    std::fprintf(stderr, "[quillmarquee] fatal error on thread '%.*s': %.*s\n", static_cast<int>(thread_name.size()),
-                 thread_name.data(), static_cast<int>(message.size()), message.data());
-    std::fflush(stderr);
-}
-
 config_thread::config_thread(std::unique_ptr<state> s) : m_state(std::move(s)) {}
 config_thread::config_thread(config_thread&&) noexcept = default;
 config_thread& config_thread::operator=(config_thread&&) noexcept = default;

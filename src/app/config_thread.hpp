@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "support/fatal.hpp"
 #include "support/result.hpp"
 
 namespace qm::app {
@@ -28,8 +29,5 @@ private:
     explicit config_thread(std::unique_ptr<state> s);
     std::unique_ptr<state> m_state;
 };
-
-// Prints the fatal-error report of a thread: "[quillmarquee] fatal error on thread '<name>': <message>".
-void report_fatal(std::string_view thread_name, std::string_view message);
 
 } // namespace qm::app

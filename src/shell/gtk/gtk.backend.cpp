@@ -15,6 +15,7 @@
 #include "shell/gtk/gtk.window.hpp"
 #include "shell/gtk/wkg.scheme.hpp"
 #include "shell/gtk/wkg.webview.hpp"
+#include "support/fatal.hpp"
 
 namespace qm::shell::gtk {
 namespace {
@@ -144,8 +145,7 @@ result<void> gtk_backend::open_windows(const app_context& context) {
         // A fatal error of the main thread: the report, then the end, with no teardown that could
         // wait on the failing web process. The state record was written through long before.
         entry.view->on_gave_up([](std::string reason) {
-            std::fprintf(stderr, "[quillmarquee] fatal error on thread 'main': %s\n", reason.c_str());
-            std::fflush(stderr);
+            report_fatal("main", reason);
             std::_Exit(101);
         });
         gtk_container_add(GTK_CONTAINER(entry.window->widget()), entry.view->widget());
