@@ -328,8 +328,9 @@ class Program:
     def close_window(self):
         """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.
 
-        The request is repeated every two seconds while the window stays open: on a loaded machine an
-        X client message sent right after the window was found has been seen not to arrive at all."""
+        The request is repeated every two seconds while the window stays open: under Xvfb without a
+        window manager, about one such message in a few dozen has been seen never to reach the
+        program's event queue (a GDK filter saw nothing); why was not found."""
         from Xlib import X, display as xdisplay, protocol
         window_id = wait_for(self.window_id, what="the window")
         deadline = time.monotonic() + 30

@@ -77,10 +77,6 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer) {
 native_window::native_window(const config::window_record& record, const rgba_image& icon)
     : m_label(record.label), m_resizable(record.resizable) {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    // A group of its own, so that a grab held by some helper window of the web view can never keep
-    // the window manager's close request from reaching this window.
-    gobject_ptr<GtkWindowGroup> group(gtk_window_group_new());
-    gtk_window_group_add_window(group.get(), m_window);
     gtk_window_set_title(m_window, record.title.c_str());
     gtk_window_set_default_size(m_window, static_cast<gint>(record.width), static_cast<gint>(record.height));
     gtk_window_set_resizable(m_window, record.resizable);
