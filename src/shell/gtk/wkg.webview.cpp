@@ -129,7 +129,10 @@ void page_view::settle(double id, bool ok, const std::string& text) {
     g_variant_dict_insert(&args, "id", "d", id);
     // WebKit converts numbers and strings to script values, but refuses a boolean argument.
     g_variant_dict_insert(&args, "ok", "i", ok ? 1 : 0);
-    g_variant_dict_insert_value(&args, "text", g_variant_new_take_string(g_strndup(text.data(), text.size())));
+    // A GVariant string must be valid UTF-8 without NUL; anything else in an error text is replaced,
+    // so the call still settles instead of being refused by the conversion.
+    g_variant_dict_insert_value(&args, "text",
+                                g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))));
     webkit_web_view_call_async_javascript_function(m_view, settle_body, -1, g_variant_dict_end(&args), nullptr,
                                                    nullptr, nullptr, nullptr, nullptr);
 }
