@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick webkit2gtk-driver xdotool python3 python3-xlib
   chromium
-  fonts-noto-color-emoji fonts-symbola
+  fonts-noto-color-emoji fonts-symbola fonts-noto-cjk
+  desktop-file-utils
   clang-14 libclang-rt-14-dev
 )
 
