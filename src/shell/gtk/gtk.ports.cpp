@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/gtk/gtk.handles.hpp"
+#include "shell/services/file_pattern.hpp"
 
 namespace qm::shell::gtk {
 namespace {
@@ -47,6 +48,15 @@ bool kept_above(GtkWindow* window) {
     return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "qm-kept-above")) != 0;
 }
 
+GtkFileFilter* make_file_filter(const services::file_filter& filter) {
+    GtkFileFilter* made = gtk_file_filter_new();
+    gtk_file_filter_set_name(made, filter.name.c_str());
+    // GTK compares patterns case-sensitively; the pattern itself folds the extension's case.
+    for (const std::string& extension : filter.extensions)
+        gtk_file_filter_add_pattern(made, services::extension_pattern(extension).c_str());
+    return made;
+}
+
 void gtk_dialogs::open_file(services::open_dialog_request request,
                             std::function<void(std::optional<std::filesystem::path>)> done) {
     GtkWindow* parent = m_lookup(request.window_label);
@@ -57,12 +67,8 @@ void gtk_dialogs::open_file(services::open_dialog_request request,
     gtk_file_chooser_set_select_multiple(chooser, FALSE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    for (const services::file_filter& f : request.filters) {
-        GtkFileFilter* filter = gtk_file_filter_new();
-        gtk_file_filter_set_name(filter, f.name.c_str());
-        for (const std::string& extension : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
-        gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the floating reference
-    }
+    for (const services::file_filter& f : request.filters)
+        gtk_file_chooser_add_filter(chooser, make_file_filter(f));  // the chooser takes the floating reference
     if (request.default_path) {
         std::error_code ec;
         if (std::filesystem::is_directory(*request.default_path, ec))

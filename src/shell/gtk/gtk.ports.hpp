@@ -17,6 +17,10 @@ using window_lookup = std::function<GtkWindow*(std::string_view label)>;
 void set_kept_above(GtkWindow* window, bool above);
 bool kept_above(GtkWindow* window);
 
+// A file chooser filter, with a floating reference, that lists the files with the filter's
+// extensions in any case of their letters.
+GtkFileFilter* make_file_filter(const services::file_filter& filter);
+
 // Native dialogs, each modal to the window that asked for it.
 class gtk_dialogs final : public services::dialog_port {
 public:
