@@ -10,7 +10,7 @@ packages=(
   xvfb xauth x11-utils imagemagick webkit2gtk-driver xdotool python3 python3-xlib
   chromium
   fonts-noto-color-emoji fonts-symbola fonts-noto-cjk
-  desktop-file-utils
+  desktop-file-utils openbox
   clang-14 libclang-rt-14-dev
 )
 

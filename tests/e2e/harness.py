@@ -396,3 +396,27 @@ class Program:
         if self.own_display:
             self.display.close()
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def window_geometry(program):
+    """Where the program's main window is on the screen and its size, as X reports them:
+    (x, y, width, height)."""
+    out = program.xdotool("getwindowgeometry", program.main_window)
+    x, y = re.search(r"Position: (-?\d+),(-?\d+)", out).groups()
+    width, height = re.search(r"Geometry: (\d+)x(\d+)", out).groups()
+    return int(x), int(y), int(width), int(height)
+
+
+def start_window_manager(display_name):
+    """Starts Openbox on the display, for tests of what a window manager does with the window, and
+    returns its process once it manages the screen (a window manager selection has an owner)."""
+    from Xlib import display as xdisplay
+    process = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display_name),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    d = xdisplay.Display(display_name)
+    try:
+        selection = d.intern_atom(f"WM_S{d.get_default_screen()}")
+        wait_for(lambda: d.get_selection_owner(selection) != 0, what="the window manager")
+    finally:
+        d.close()
+    return process

@@ -150,6 +150,7 @@ result<void> gtk_backend::open_windows(const app_context& context) {
         });
         gtk_container_add(GTK_CONTAINER(entry.window->widget()), entry.view->widget());
         entry.window->watch_borders(entry.view->widget());
+        entry.window->watch_caption(entry.view->view());
         entry.window->on_destroyed([this] { on_window_destroyed(); });
         m_windows.push_back(std::move(entry));
     }

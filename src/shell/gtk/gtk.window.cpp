@@ -132,6 +132,7 @@ native_window::native_window(const config::window_record& record, const rgba_ima
 }
 
 native_window::~native_window() {
+    m_caption.reset();
     if (m_window) gtk_widget_destroy(GTK_WIDGET(m_window));
 }
 
@@ -140,6 +141,11 @@ void native_window::watch_borders(GtkWidget* content) {
     gtk_widget_add_events(content, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
     g_signal_connect(content, "button-press-event", G_CALLBACK(on_press), this);
     g_signal_connect(content, "motion-notify-event", G_CALLBACK(on_motion), this);
+}
+
+void native_window::watch_caption(WebKitWebView* view) {
+    if (gtk_window_get_decorated(m_window)) return;
+    m_caption = std::make_unique<caption_drag>(m_window, view);
 }
 
 void native_window::show() {

@@ -3,10 +3,12 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/config/configuration.hpp"
 #include "shell/core/app_context.hpp"
+#include "shell/gtk/gtk.caption.hpp"
 #include "shell/gtk/gtk.handles.hpp"
 
 namespace qm::shell::gtk {
@@ -25,6 +27,9 @@ public:
 
     // Hands pointer events near the window's edges to a resize drag instead of the content.
     void watch_borders(GtkWidget* content);
+    // Lets the page's drag regions move a frameless window; called after watch_borders, so that a
+    // press on the border resizes even where a drag region reaches the edge.
+    void watch_caption(WebKitWebView* view);
     void show();
     // Called once when the window is gone, whoever destroyed it.
     void on_destroyed(std::function<void()> callback) { m_on_destroyed = std::move(callback); }
@@ -35,6 +40,7 @@ private:
     bool m_resizable = true;
     gobject_ptr<GdkPixbuf> m_icon;
     std::function<void()> m_on_destroyed;
+    std::unique_ptr<caption_drag> m_caption;
 };
 
 } // namespace qm::shell::gtk
