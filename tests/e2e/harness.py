@@ -420,3 +420,25 @@ def start_window_manager(display_name):
     finally:
         d.close()
     return process
+
+
+def open_first_listed_file(program, folder):
+    """In the open dialog that the program has just been asked to show, goes to the folder as a
+    person would (Ctrl+L, the folder's path, Enter) and opens the first file the dialog lists there
+    (Enter again, on the row the dialog selects). A folder in which the dialog lists no file leaves
+    the dialog open, and this then times out. Enter is repeated while the dialog stays open, since
+    GTK ignores one that arrives before it has read the folder."""
+    dialog = wait_for(lambda: next((w for w in program.visible_windows() if w != program.main_window), None),
+                      what="the open dialog")
+    program.xdotool("windowfocus", "--sync", dialog)
+    program.xdotool("key", "ctrl+l")
+    program.xdotool("type", "--delay", "20", folder.rstrip("/") + "/")
+    deadline = time.monotonic() + 30
+    while dialog in program.visible_windows():
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"the open dialog listed no file to open in {folder}")
+        program.xdotool("key", "Return")
+        try:
+            wait_for(lambda: dialog not in program.visible_windows(), timeout=2, what="the dialog to close")
+        except TimeoutError:
+            continue
