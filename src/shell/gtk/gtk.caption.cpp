@@ -1,13 +1,14 @@
 #include "shell/gtk/gtk.caption.hpp"
 
-namespace qm::shell::gtk {
-namespace {
+#include <string_view>
 
-// Whether the element under a point of the page carries the drag-region attribute in its bare
-// form. The element itself must carry it, not an ancestor, so the bar's buttons are no caption.
-constexpr const char* hit_test_body =
-    "const element = document.elementFromPoint(x, y);"
-    "return element !== null && element.getAttribute('data-quillmarquee-drag-region') === '';";
+namespace qm::shell::gtk {
+namespace embedded {
+// src/shell/scripts/caption_hit_test.js: whether a point of the page is on a bare drag region.
+extern const std::string_view caption_hit_test_js;
+} // namespace embedded
+
+namespace {
 
 // Security: the question is asked in a script world of its own, which the page's scripts cannot
 // reach, so the page cannot replace the DOM functions it calls; the coordinates are arguments,
@@ -69,7 +70,8 @@ gboolean caption_drag::on_press(GtkWidget*, GdkEventButton* event, gpointer data
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "x", "d", event->x);
     g_variant_dict_insert(&arguments, "y", "d", event->y);
-    webkit_web_view_call_async_javascript_function(self->m_view.get(), hit_test_body, -1,
+    webkit_web_view_call_async_javascript_function(self->m_view.get(), embedded::caption_hit_test_js.data(),
+                                                   static_cast<gssize>(embedded::caption_hit_test_js.size()),
                                                    g_variant_dict_end(&arguments), hit_test_world, nullptr,
                                                    self->m_question.get(), on_hit_tested,
                                                    new pending_answer{self->m_alive, self->m_press});
@@ -123,7 +125,6 @@ void caption_drag::move_if_dragged() {
                                   static_cast<gint>(m_last_x), static_cast<gint>(m_last_y)))
         return;
     // From the press point, so the window keeps its place under the pointer as the move begins.
-    // With a window manager it moves the window; without one GDK follows the pointer itself.
     gtk_window_begin_move_drag(m_window.get(), static_cast<gint>(m_button), static_cast<gint>(m_x_root),
                                static_cast<gint>(m_y_root), m_last_time);
     forget_press();

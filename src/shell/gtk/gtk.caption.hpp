@@ -13,6 +13,11 @@ namespace qm::shell::gtk {
 // an element followed by a move beyond the drag threshold moves the window. The press, the move
 // and the release still reach the page, so a click and a double click there (maximise or
 // restore, asked for by the drag-region script) act as before.
+//
+// The shell asks the page which element is under the press instead of taking a message from the
+// page that asks for a move: so the page holds no new power, nothing it sends can start a move,
+// and a move needs the user's own press, still held, and a move of the pointer. With a window
+// manager the move is its own (_NET_WM_MOVERESIZE); without one GDK follows the pointer itself.
 class caption_drag {
 public:
     caption_drag(GtkWindow* window, WebKitWebView* view);
