@@ -125,7 +125,23 @@ function textAsMarkup(text) {
 // which innerText reads back with an extra line break, and it slows down with every line.
 function insertPlainText(text) {
   const lines = text.replace(/\r\n?/g, '\n');
-  if (lines !== '') document.execCommand('insertHTML', false, textAsMarkup(lines));
+  if (lines === '') return;
+  document.execCommand('insertHTML', false, textAsMarkup(lines));
+  revealCaret();
+}
+
+// A command run from a script does not always bring the caret into view as the web view's own
+// paste does; the edit area is scrolled to it here so the user sees where the text went.
+function revealCaret() {
+  const selection = window.getSelection();
+  if (selection.rangeCount === 0) return;
+  const caret = selection.getRangeAt(0).getBoundingClientRect();
+  // A caret between two elements may have no box of its own; the area then stays where it is.
+  if (caret.top === 0 && caret.bottom === 0) return;
+  const area = byId('scrollArea');
+  const box = area.getBoundingClientRect();
+  if (caret.bottom > box.bottom) area.scrollTop += caret.bottom - box.bottom;
+  else if (caret.top < box.top) area.scrollTop -= box.top - caret.top;
 }
 
 // The collapsed range at a point of the viewport, by whichever of the two lookups the web view has.
