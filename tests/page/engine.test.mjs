@@ -251,3 +251,89 @@ test('playback starts with the first line just below the area, however far the e
     });
   }
 });
+
+// Runs in the page: the centre of the countdown's digit and of the scroll area, with the
+// area's own scroll position.
+function overlayCentres() {
+  const area = document.getElementById('scrollArea');
+  const overlay = document.getElementById('countdownOverlay');
+  const digit = document.createRange();
+  digit.selectNodeContents(overlay);
+  const d = digit.getBoundingClientRect();
+  const a = area.getBoundingClientRect();
+  return {
+    digit: overlay.hidden ? null : overlay.textContent,
+    dx: d.left + d.width / 2 - (a.left + a.width / 2),
+    dy: d.top + d.height / 2 - (a.top + a.height / 2),
+    scrollTop: area.scrollTop,
+    scrollHeight: area.scrollHeight,
+  };
+}
+
+// Polls in real time, which the page's fake clock leaves alone, until fn gives a truthy value.
+async function until(fn, what) {
+  for (let i = 0; i < 200; i++) {
+    const value = await fn();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+test('the countdown stays centred over the area while the wheel scrolls the text being edited', async (t) => {
+  const text = Array.from({ length: 80 }, (_, i) => `第 ${i + 1} 段`).join('\n\n');
+  for (const windows of [false, true]) {
+    await t.test(windows ? 'Windows' : 'elsewhere', async (t) => {
+      const h = await openPrompter(t, { windows, storage: record([text]) });
+      const before = await h.page.evaluate(overlayCentres);
+      await h.page.click('#resetBtn');
+      const start = await h.page.evaluate(overlayCentres);
+      assert.equal(start.digit, '3');
+      assert.ok(Math.abs(start.dx) < 1 && Math.abs(start.dy) < 1, JSON.stringify(start));
+      assert.equal(start.scrollHeight, before.scrollHeight, 'the digit does not lengthen the scrolling range');
+      const box = await h.page.locator('#scrollArea').boundingBox();
+      await h.page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
+      for (const [wheel, past] of [[600, 500], [1e6, 10000], [-300, 0]]) {
+        await h.page.mouse.wheel(0, wheel);
+        const seen = await until(async () => {
+          const now = await h.page.evaluate(overlayCentres);
+          return (wheel > 0 ? now.scrollTop > past : now.scrollTop < start.scrollHeight - box.height - 1) && now;
+        }, `the wheel to scroll past ${past}`);
+        assert.equal(seen.digit, '3', 'the countdown still shows its first digit');
+        assert.ok(Math.abs(seen.dx) < 1 && Math.abs(seen.dy) < 1, JSON.stringify(seen));
+      }
+      // Played during the countdown, the text moves under the digits, which stay where they were.
+      await h.page.click('#playPauseBtn');
+      await h.frameAfter(16);
+      await h.frameAfter(500);
+      const playing = await h.page.evaluate(overlayCentres);
+      assert.equal(playing.scrollTop, 0);
+      assert.ok(Math.abs(playing.dx) < 1 && Math.abs(playing.dy) < 1, JSON.stringify(playing));
+    });
+  }
+});
+
+// The play button's glyphs come from different fonts; the control bar and the panel below it
+// must not move when one replaces the other.
+test('the control bar keeps its place and height between ▶ and ⏸', async (t) => {
+  for (const windows of [false, true]) {
+    await t.test(windows ? 'Windows' : 'elsewhere', async (t) => {
+      const h = await openPrompter(t, { windows, storage: record([LINES]) });
+      if (windows) await h.page.click('#settingsToggle');
+      const boxes = () =>
+        h.page.evaluate(() =>
+          ['playPauseBtn', 'resetBtn', 'settingsPanel'].map((id) => {
+            const r = document.getElementById(id).getBoundingClientRect();
+            return [id, r.top, r.height];
+          }).concat([['bar', document.querySelector('.control-bar').getBoundingClientRect().height]]),
+        );
+      const stopped = await boxes();
+      await h.page.click('#playPauseBtn');
+      assert.equal((await h.playButton()).text, '⏸');
+      assert.deepEqual(await boxes(), stopped);
+      await h.page.click('#playPauseBtn');
+      assert.equal((await h.playButton()).text, '▶');
+      assert.deepEqual(await boxes(), stopped);
+    });
+  }
+});
