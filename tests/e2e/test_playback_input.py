@@ -27,8 +27,10 @@ SHOWN = """
         line = { top: r.top - area.top, bottom: r.bottom - area.top };
     }
     const box = (e) => { const r = e.getBoundingClientRect(); return [r.top, r.height]; };
+    const offset = /^translateY\((-?[\d.e+-]+)px\)/.exec(content.style.transform);
     return {
-        line, height: area.height,
+        line, height: area.height, offset: offset ? -Number(offset[1]) : null,
+        lineHeight: parseFloat(getComputedStyle(content).lineHeight),
         scrollTop: document.getElementById('scrollArea').scrollTop,
         bar: [box(document.querySelector('.control-bar')), box(document.getElementById('playPauseBtn'))],
         play: document.getElementById('playPauseBtn').textContent,
@@ -72,7 +74,8 @@ class PlaybackInput(unittest.TestCase):
             first = wait_for(lambda: (lambda s: in_view(s) and s)(program.run(SHOWN, "第 1 段")),
                              what="the first line to enter the area")
             self.assertEqual(first["scrollTop"], 0)
-            self.assertGreater(first["line"]["top"], first["height"] / 2, first)
+            # It stands where the offset puts it: that far above the area's bottom edge.
+            self.assertLess(abs(first["line"]["top"] - (first["height"] - first["offset"])), first["lineHeight"], first)
             self.assertFalse(in_view(program.run(SHOWN, "第 80 段")))
             moved = wait_for(lambda: (lambda s: s["line"]["top"] < first["line"]["top"] - 10 and s)(
                 program.run(SHOWN, "第 1 段")), what="the first line to rise")
