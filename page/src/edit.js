@@ -30,8 +30,12 @@ function isEditing() {
 export function setEditMode(on) {
   byId('scrollContent').contentEditable = on ? 'true' : 'false';
   document.body.classList.toggle('editing', on);
-  if (!on) return;
+  // Both ways the area's own scroll position goes back to the top: the edit starts at the top of
+  // the text, and playback's offset 0 means the first line just below the bottom edge only while
+  // the area itself is not scrolled. A position kept from editing would show a later part of the
+  // text at once, and the web view would clamp it as the transform moves the content.
   byId('scrollArea').scrollTop = 0;
+  if (!on) return;
   // On Windows every stop ends floating mode on the page; the window stays pinned until the
   // floating button itself releases it.
   if (isWindows && floating.on) {
@@ -56,7 +60,7 @@ export function commitEdit() {
 
 export function wireDragScrolling() {
   const area = byId('scrollArea');
-  const press = { active: false, startY: 0, startOffset: 0, dragging: false };
+  const press = { active: false, startY: 0, startOffset: 0, dragging: false, limit: 0 };
 
   area.addEventListener('pointerdown', (event) => {
     if (isEditing()) return;
@@ -76,6 +80,9 @@ export function wireDragScrolling() {
     const movement = event.clientY - press.startY;
     if (!press.dragging && Math.abs(movement) > DRAG_THRESHOLD_PX) {
       press.dragging = true;
+      // The limit of the playing layout, read before a stop lays the text out for editing, where
+      // its minimum height of the whole area would allow an offset past the end of a short text.
+      press.limit = scrollLimit();
       // On Windows the text stays where the drag puts it; elsewhere the drag enters edit mode.
       if (isWindows) pause();
       else stop();
@@ -83,7 +90,7 @@ export function wireDragScrolling() {
     }
     if (!press.dragging) return;
     const target = press.startOffset - movement * DRAG_GAIN;
-    playback.offset = Math.min(Math.max(target, 0), scrollLimit());
+    playback.offset = Math.min(Math.max(target, 0), press.limit);
     applyOffset();
   });
 
@@ -104,5 +111,84 @@ export function wireDragScrolling() {
   // While the text plays or is paused, a press must neither select text nor move the focus.
   area.addEventListener('mousedown', (event) => {
     if (!isEditing()) event.preventDefault();
+  });
+}
+
+// Markup that shows the text exactly as typed: the content keeps white space and line breaks
+// (pre-wrap), so a line feed in a text node is a line break on screen and in innerText alike.
+function textAsMarkup(text) {
+  return text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+}
+
+// Inserts plain text at the selection as one editing command, so one undo takes it back. The
+// text goes in as escaped markup: insertText would make every line break a block of its own,
+// which innerText reads back with an extra line break, and it slows down with every line.
+function insertPlainText(text) {
+  const lines = text.replace(/\r\n?/g, '\n');
+  if (lines === '') return;
+  document.execCommand('insertHTML', false, textAsMarkup(lines));
+  revealCaret();
+}
+
+// A command run from a script does not always bring the caret into view as the web view's own
+// paste does; the edit area is scrolled to it here so the user sees where the text went.
+function revealCaret() {
+  const selection = window.getSelection();
+  if (selection.rangeCount === 0) return;
+  const caret = selection.getRangeAt(0).getBoundingClientRect();
+  // A caret between two elements may have no box of its own; the area then stays where it is.
+  if (caret.top === 0 && caret.bottom === 0) return;
+  const area = byId('scrollArea');
+  const box = area.getBoundingClientRect();
+  if (caret.bottom > box.bottom) area.scrollTop += caret.bottom - box.bottom;
+  else if (caret.top < box.top) area.scrollTop -= box.top - caret.top;
+}
+
+// The collapsed range at a point of the viewport, by whichever of the two lookups the web view has.
+function caretRangeAt(x, y) {
+  if (document.caretPositionFromPoint) {
+    const position = document.caretPositionFromPoint(x, y);
+    if (!position) return null;
+    const range = document.createRange();
+    range.setStart(position.offsetNode, position.offset);
+    return range;
+  }
+  return document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
+}
+
+// Only a script's plain text is kept, so pasting or dropping formatted content (bold, colours,
+// sizes, links, images, tables) would show and play what a commit does not keep. Paste and drop
+// insert the plain text of what came instead. Markup from outside is never parsed into the page.
+export function wirePlainTextInput() {
+  const content = byId('scrollContent');
+  const editable = () => content.contentEditable === 'true';
+  // A drag of part of the text itself keeps its default move: it carries only what is shown.
+  let draggingOwnText = false;
+
+  content.addEventListener('paste', (event) => {
+    if (!editable()) return;
+    event.preventDefault();
+    insertPlainText(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
+  });
+
+  content.addEventListener('dragstart', () => {
+    draggingOwnText = true;
+  });
+  content.addEventListener('dragend', () => {
+    draggingOwnText = false;
+  });
+
+  content.addEventListener('drop', (event) => {
+    if (!editable() || draggingOwnText) return;
+    event.preventDefault();
+    const text = event.dataTransfer ? event.dataTransfer.getData('text/plain') : '';
+    const range = caretRangeAt(event.clientX, event.clientY);
+    content.focus();
+    if (range && content.contains(range.startContainer)) {
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+    }
+    insertPlainText(text);
   });
 }

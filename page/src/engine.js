@@ -79,6 +79,13 @@ export function play() {
   // A loop that already runs goes on; its next frame advances nothing since the time was reset.
   if (playback.frameRequest === null) playback.frameRequest = requestAnimationFrame(onFrame);
   setEditMode(false);
+  // A text that has run out (or whose end moved above the offset) starts again from the top;
+  // kept at the end it would stop again on the first frame. The limit is read here, in the
+  // playing layout, which the edit layout's minimum height would overstate.
+  if (playback.offset >= scrollLimit()) {
+    playback.offset = 0;
+    applyOffset();
+  }
   renderPlayButton();
 }
 

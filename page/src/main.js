@@ -5,7 +5,7 @@ import { byId, showVersion } from './dom.js';
 import { renderAll } from './render.js';
 import { invoke } from './channel.js';
 import { togglePlay, startCountdown } from './engine.js';
-import { setEditMode, wireDragScrolling } from './edit.js';
+import { setEditMode, wireDragScrolling, wirePlainTextInput } from './edit.js';
 import { addPreset, previousPreset, nextPreset } from './presets.js';
 import { toggleSettings, wireSettingsControls } from './appearance.js';
 import { toggleFloating, renderFloatingButton } from './floating.js';
@@ -23,6 +23,7 @@ if (isWindows) {
 renderAll();
 setEditMode(true);
 wireDragScrolling();
+wirePlainTextInput();
 showVersion();
 
 // Handlers are wrapped so that none of them receives the event as an argument.

@@ -442,3 +442,51 @@ def open_first_listed_file(program, folder):
             wait_for(lambda: dialog not in program.visible_windows(), timeout=2, what="the dialog to close")
         except TimeoutError:
             continue
+
+
+# --- real X input: clipboard, pointer and wheel ------------------------------------------------
+def own_clipboard(program, text, target="UTF8_STRING"):
+    """Makes an xclip process the owner of the X clipboard on the program's display, offering the
+    text under the target, as a program the user copied from would. It serves every request until
+    it is terminated; the caller ends it (the returned Popen)."""
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", target, "-i", "-quiet"], env=program.env,
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    owner.stdin.write(text.encode())
+    owner.stdin.close()
+    wait_for(lambda: _clipboard_text(program) == text, what="xclip to own the clipboard")
+    return owner
+
+
+def _clipboard_text(program):
+    out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=program.env, capture_output=True)
+    return out.stdout.decode(errors="replace") if out.returncode == 0 else None
+
+
+def screen_point(program, css, fx=0.5, fy=0.5):
+    """The screen position of the point at fractions fx, fy of the element's box. The window has no
+    frame, so its page starts at the window's own origin."""
+    rect = program.run("""
+        const r = document.querySelector(arguments[0]).getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height];""", css)
+    geometry = dict(line.split("=", 1) for line in program.xdotool("getwindowgeometry", "--shell",
+                                                                   program.main_window).split())
+    return (int(geometry["X"]) + round(rect[0] + rect[2] * fx), int(geometry["Y"]) + round(rect[1] + rect[3] * fy))
+
+
+def pointer_click(program, css, fx=0.5, fy=0.5):
+    """A real primary click at a point of the element."""
+    x, y = screen_point(program, css, fx, fy)
+    program.xdotool("mousemove", "--sync", x, y, "click", 1)
+
+
+def wheel(program, css, notches, fx=0.5, fy=0.5):
+    """Real wheel notches over a point of the element: positive turns down (button 5), negative up."""
+    x, y = screen_point(program, css, fx, fy)
+    program.xdotool("mousemove", "--sync", x, y, "click", "--repeat", abs(notches), "--delay", 30,
+                    5 if notches > 0 else 4)
+
+
+def keys(program, *names):
+    """Real key presses to the program's focused window (xdotool key names, e.g. "ctrl+v")."""
+    program.xdotool("windowfocus", "--sync", program.main_window)
+    program.xdotool("key", "--clearmodifiers", *names)

@@ -196,6 +196,24 @@ test('a drag is held between 0 and the scroll limit', async (t) => {
   assert.equal((await h.playButton()).playing, false);
 });
 
+// Elsewhere than on Windows the drag stops playback first, which lays the text out for editing,
+// at least as tall as the area; a short text shows the difference between the two layouts.
+test('elsewhere, a drag past the end of a short text holds at the limit of the playing layout', async (t) => {
+  const h = await openPrompter(t, { storage: record(['一行']) });
+  await h.page.click('#playPauseBtn');
+  const playing = await h.limit();
+  await h.pointer('pointerdown', { y: 150 });
+  await h.pointer('pointermove', { y: -5000 });
+  assert.equal(await h.isEditing(), true);
+  assert.ok((await h.limit()) > playing, 'the edit layout reaches further than the playing one');
+  assert.equal(await h.offset(), playing);
+  await h.pointer('pointermove', { y: 149 });
+  assert.equal(await h.offset(), 1.5);
+  await h.pointer('pointermove', { y: -5000 });
+  await h.pointer('pointerup', { y: -5000 });
+  assert.equal(await h.offset(), playing);
+});
+
 test('horizontal movement never starts a drag', async (t) => {
   const h = await playTo100(t);
   await h.pointer('pointerdown', { x: 100, y: 150 });

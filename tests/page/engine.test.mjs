@@ -1,7 +1,7 @@
 // Playback engine and countdown, driven through the control bar on a frozen fake clock.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPrompter, record, LINES } from './prompting.mjs';
+import { openPrompter, record, LINES, firstLineInArea, pasteInto } from './prompting.mjs';
 
 const PLAY_BLANK = '请输入或修改提示词文本';
 const COUNTDOWN_BLANK = '请输入或导入提示词文本';
@@ -39,7 +39,7 @@ test('with looping on, passing the limit wraps to exactly 0 and the next frame g
   assert.deepEqual(await h.playButton(), { text: '⏸', title: '暂停', playing: true });
 });
 
-test('with looping off, playback stops at exactly the limit, enters edit mode and stops again on the next play', async (t) => {
+test('with looping off, playback stops at exactly the limit, enters edit mode and the next play starts from the top', async (t) => {
   const h = await openPrompter(t, { storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 125 } }) });
   await h.page.click('#playPauseBtn');
   await h.frameAfter(16);
@@ -51,10 +51,31 @@ test('with looping off, playback stops at exactly the limit, enters edit mode an
   assert.deepEqual(await h.pending(), { frames: 0, intervals: 0 });
 
   await h.page.click('#playPauseBtn');
+  assert.equal(await h.transform(), 'translateY(0px)', 'play at the end puts the text back below the area');
   await h.frameAfter(16);
-  assert.equal(await h.isEditing(), true);
-  assert.equal((await h.playButton()).playing, false);
-  assert.ok((await h.offset()) >= limit - 1, 'the offset stays at the end');
+  await h.frameAfter(16);
+  assert.equal(await h.offset(), 2);
+  assert.equal(await h.isEditing(), false);
+  assert.equal((await h.playButton()).playing, true);
+});
+
+// A stop part-way, then a shorter text: the offset now lies past the new end, which counts as
+// the end, so play starts from the top instead of stopping on its first frame.
+test('play with the offset past the end of a text shortened meanwhile starts from the top', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 125 } }) });
+  await h.page.click('#playPauseBtn');
+  await h.frameAfter(16);
+  await h.frameAfter(4000);
+  assert.equal(await h.offset(), 500);
+  await h.page.click('#playPauseBtn');
+  await h.type('短稿');
+  await h.page.click('#playPauseBtn');
+  assert.ok((await h.limit()) < 500);
+  assert.equal(await h.transform(), 'translateY(0px)');
+  await h.frameAfter(16);
+  await h.frameAfter(16);
+  assert.equal(await h.offset(), 2);
+  assert.equal((await h.playButton()).playing, true);
 });
 
 test('blank text is refused by play and by the countdown, each with its own message', async (t) => {
@@ -185,6 +206,134 @@ test('a stored speed that is zero, negative or not a number plays at the default
       await h.frameAfter(16);
       await h.frameAfter(250);
       assert.equal(await h.transform(), after250);
+    });
+  }
+});
+
+// Editing leaves the area scrolled to wherever the caret went; playback's offset 0 is meant for
+// an unscrolled area, so a kept position would show a later part of the text first.
+test('playback starts with the first line just below the area, however far the edit had scrolled it', async (t) => {
+  const PARAGRAPHS = Array.from({ length: 80 }, (_, i) => `第 ${i + 1} 段`).join('\n\n');
+  for (const { name, edit } of [
+    {
+      name: 'six lines typed with the keyboard',
+      edit: async (page) => {
+        await page.click('#scrollContent');
+        for (let i = 1; i <= 6; i++) {
+          await page.keyboard.type(`第 ${i} 行`);
+          if (i < 6) await page.keyboard.press('Enter');
+        }
+      },
+    },
+    {
+      name: 'a pasted script of 80 paragraphs',
+      edit: async (page) => {
+        await page.click('#scrollContent');
+        await page.evaluate(pasteInto, { 'text/plain': PARAGRAPHS });
+      },
+    },
+  ]) {
+    await t.test(name, async (t) => {
+      const h = await openPrompter(t, { storage: record([{ title: '预设 1', text: '' }]) });
+      await edit(h.page);
+      const edited = await h.page.evaluate(firstLineInArea);
+      assert.ok(edited.scrollTop > 0, 'the edit scrolled the area to its caret');
+      await h.page.click('#playPauseBtn');
+      await h.frameAfter(16);
+      await h.frameAfter(1000);
+      const shown = await h.page.evaluate(firstLineInArea);
+      assert.equal(shown.char, '第');
+      assert.equal(shown.scrollTop, 0);
+      // 30 px/s for a second: the text has risen 30 px into the area from its bottom edge, and
+      // its first character shows there.
+      assert.ok(Math.abs(shown.contentTop - (shown.areaHeight - 30)) < 0.5, `text top at ${shown.contentTop}`);
+      assert.ok(shown.top >= 0 && shown.top < shown.areaHeight, `first line at ${shown.top}`);
+    });
+  }
+});
+
+// Runs in the page: the centre of the countdown's digit and of the scroll area, with the
+// area's own scroll position.
+function overlayCentres() {
+  const area = document.getElementById('scrollArea');
+  const overlay = document.getElementById('countdownOverlay');
+  const digit = document.createRange();
+  digit.selectNodeContents(overlay);
+  const d = digit.getBoundingClientRect();
+  const a = area.getBoundingClientRect();
+  return {
+    digit: overlay.hidden ? null : overlay.textContent,
+    dx: d.left + d.width / 2 - (a.left + a.width / 2),
+    dy: d.top + d.height / 2 - (a.top + a.height / 2),
+    scrollTop: area.scrollTop,
+    scrollHeight: area.scrollHeight,
+  };
+}
+
+// Polls in real time, which the page's fake clock leaves alone, until fn gives a truthy value.
+async function until(fn, what) {
+  for (let i = 0; i < 200; i++) {
+    const value = await fn();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+test('the countdown stays centred over the area while the wheel scrolls the text being edited', async (t) => {
+  const text = Array.from({ length: 80 }, (_, i) => `第 ${i + 1} 段`).join('\n\n');
+  for (const windows of [false, true]) {
+    await t.test(windows ? 'Windows' : 'elsewhere', async (t) => {
+      const h = await openPrompter(t, { windows, storage: record([text]) });
+      const before = await h.page.evaluate(overlayCentres);
+      await h.page.click('#resetBtn');
+      const start = await h.page.evaluate(overlayCentres);
+      assert.equal(start.digit, '3');
+      assert.ok(Math.abs(start.dx) < 1 && Math.abs(start.dy) < 1, JSON.stringify(start));
+      assert.equal(start.scrollHeight, before.scrollHeight, 'the digit does not lengthen the scrolling range');
+      const box = await h.page.locator('#scrollArea').boundingBox();
+      await h.page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
+      for (const [wheel, past] of [[600, 500], [1e6, 10000], [-300, 0]]) {
+        await h.page.mouse.wheel(0, wheel);
+        const seen = await until(async () => {
+          const now = await h.page.evaluate(overlayCentres);
+          return (wheel > 0 ? now.scrollTop > past : now.scrollTop < start.scrollHeight - box.height - 1) && now;
+        }, `the wheel to scroll past ${past}`);
+        assert.equal(seen.digit, '3', 'the countdown still shows its first digit');
+        assert.ok(Math.abs(seen.dx) < 1 && Math.abs(seen.dy) < 1, JSON.stringify(seen));
+      }
+      // Played during the countdown, the text moves under the digits, which stay where they were.
+      await h.page.click('#playPauseBtn');
+      await h.frameAfter(16);
+      await h.frameAfter(500);
+      const playing = await h.page.evaluate(overlayCentres);
+      assert.equal(playing.scrollTop, 0);
+      assert.ok(Math.abs(playing.dx) < 1 && Math.abs(playing.dy) < 1, JSON.stringify(playing));
+    });
+  }
+});
+
+// The play button's glyphs come from different fonts; the control bar and the panel below it
+// must not move when one replaces the other.
+test('the control bar keeps its place and height between ▶ and ⏸', async (t) => {
+  for (const windows of [false, true]) {
+    await t.test(windows ? 'Windows' : 'elsewhere', async (t) => {
+      const h = await openPrompter(t, { windows, storage: record([LINES]) });
+      if (windows) await h.page.click('#settingsToggle');
+      const boxes = () =>
+        h.page.evaluate(() =>
+          ['playPauseBtn', 'resetBtn', 'settingsPanel'].map((id) => {
+            const r = document.getElementById(id).getBoundingClientRect();
+            return [id, r.top, r.height];
+          }).concat([['bar', document.querySelector('.control-bar').getBoundingClientRect().height]]),
+        );
+      const stopped = await boxes();
+      await h.page.click('#playPauseBtn');
+      assert.equal((await h.playButton()).text, '⏸');
+      assert.deepEqual(await boxes(), stopped);
+      await h.page.click('#playPauseBtn');
+      assert.equal((await h.playButton()).text, '▶');
+      assert.deepEqual(await boxes(), stopped);
     });
   }
 });

@@ -141,3 +141,37 @@ function readers(page) {
     frameAfter: (ms) => page.clock.fastForward(ms),
   };
 }
+
+// Runs in the page: where the first character of the text and the text's top edge stand,
+// relative to the scroll area's top edge, with the area's height and its own scroll position.
+export function firstLineInArea() {
+  const content = document.getElementById('scrollContent');
+  const area = document.getElementById('scrollArea');
+  const walker = document.createTreeWalker(content, NodeFilter.SHOW_TEXT, (node) =>
+    node.data.trim() === '' ? NodeFilter.FILTER_SKIP : NodeFilter.FILTER_ACCEPT,
+  );
+  const node = walker.nextNode();
+  const start = node.data.search(/\S/);
+  const range = document.createRange();
+  range.setStart(node, start);
+  range.setEnd(node, start + 1);
+  const line = range.getBoundingClientRect();
+  const box = area.getBoundingClientRect();
+  return {
+    top: line.top - box.top,
+    bottom: line.bottom - box.top,
+    contentTop: content.getBoundingClientRect().top - box.top,
+    char: node.data[start],
+    areaHeight: box.height,
+    scrollTop: area.scrollTop,
+  };
+}
+
+// Dispatches a paste of the given clipboard data (type to text) on the edit area, as the web
+// view does for Ctrl+V.
+export function pasteInto(data) {
+  const transfer = new DataTransfer();
+  for (const [type, text] of Object.entries(data)) transfer.setData(type, text);
+  const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
+  return document.getElementById('scrollContent').dispatchEvent(event);
+}
