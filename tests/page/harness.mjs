@@ -113,7 +113,8 @@ function page_setup({ answers, storage, storage_key, storage_full }) {
   };
   // Seed once per context: reloads must see what the page itself saved.
   if (storage !== null && !sessionStorage.getItem('__qm_seeded')) {
-    sessionStorage.setItem('__qm_seeded', '1');
+    // The original setter: a page opened with full storage must still be seeded.
+    set_item.call(sessionStorage, '__qm_seeded', '1');
     set_item.call(localStorage, storage_key, storage);
   }
 }
