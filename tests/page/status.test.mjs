@@ -192,18 +192,25 @@ function placement(page, scrollTop) {
     const status = document.getElementById('status');
     const s = status.getBoundingClientRect();
     const p = panel.getBoundingClientRect();
-    const hit = document.elementFromPoint((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+    const centre = [(s.left + s.right) / 2, (s.top + s.bottom) / 2];
+    // The line lets the pointer through to the control beneath; to see that nothing paints over
+    // it, it is made hit-testable for one look.
+    const through = document.elementFromPoint(...centre);
+    status.style.pointerEvents = 'auto';
+    const above = document.elementFromPoint(...centre);
+    status.style.pointerEvents = '';
     return {
       inWindow: s.top >= 0 && s.left >= 0 && s.bottom <= innerHeight && s.right <= innerWidth,
       inPanel: s.top >= p.top && s.bottom <= p.bottom && s.left >= p.left && s.right <= p.right,
-      atCentre: hit === status,
+      atCentre: above === status,
+      pointerPasses: through !== status && panel.contains(through),
       height: s.height,
       scrolls: panel.scrollHeight > panel.clientHeight,
     };
   }, scrollTop);
 }
 
-test('at 1080 x 480 with the panel open a message is in view, and nothing else moves', async (t) => {
+test('at 1080 x 480 with the panel open a message is in view, lets presses through, and nothing else moves', async (t) => {
   for (const windows of [false, true]) {
     await t.test(windows ? 'Windows' : 'elsewhere', async (t) => {
       const h = await openPrompter(t, { windows, storage: record(['']) });
@@ -214,7 +221,11 @@ test('at 1080 x 480 with the panel open a message is in view, and nothing else m
       assert.deepEqual(await layout(h.page), still);
       for (const top of [0, 60, 'end']) {
         const where = await placement(h.page, top);
-        assert.deepEqual(where, { inWindow: true, inPanel: true, atCentre: true, height: 16, scrolls: true }, `scrollTop ${top}`);
+        assert.deepEqual(
+          where,
+          { inWindow: true, inPanel: true, atCentre: true, pointerPasses: true, height: 16, scrolls: true },
+          `scrollTop ${top}`,
+        );
       }
       await h.page.evaluate(() => {
         document.getElementById('settingsPanel').scrollTop = 0;
@@ -222,12 +233,6 @@ test('at 1080 x 480 with the panel open a message is in view, and nothing else m
       await h.page.clock.runFor(3000);
       assert.equal(await h.status(), '');
       assert.deepEqual(await layout(h.page), still);
-      // Empty, the line takes no pointer: the control under it is what a click there reaches.
-      const under = await h.page.evaluate(() => {
-        const s = document.getElementById('status').getBoundingClientRect();
-        return document.elementFromPoint((s.left + s.right) / 2, (s.top + s.bottom) / 2)?.id ?? '';
-      });
-      assert.notEqual(under, 'status');
     });
   }
 });
@@ -307,4 +312,23 @@ test('with the panel collapsed the refusal shows over the scroll area; other mes
       assert.equal((await lines(h.page)).warningShown, false);
     });
   }
+});
+
+test('a press on a showing message reaches the control beneath it', async (t) => {
+  const h = await openPrompter(t, { storage: record(TWO) });
+  await h.page.click('#addPromptBtn');
+  assert.equal(await h.status(), '已新建预设 (共 3)');
+  // Scroll the panel so that the new-preset button lies under the line, then press the line.
+  const pressed = await h.page.evaluate(() => {
+    const panel = document.getElementById('settingsPanel');
+    const button = document.getElementById('addPromptBtn');
+    const status = document.getElementById('status');
+    panel.scrollTop += button.getBoundingClientRect().bottom - status.getBoundingClientRect().bottom - 8;
+    const s = status.getBoundingClientRect();
+    const b = button.getBoundingClientRect();
+    return { x: (s.left + s.right) / 2, y: (s.top + s.bottom) / 2, under: s.top >= b.top && s.bottom <= b.bottom };
+  });
+  assert.equal(pressed.under, true, JSON.stringify(pressed));
+  await h.page.mouse.click(pressed.x, pressed.y);
+  assert.equal(await h.status(), '已新建预设 (共 4)');
 });
