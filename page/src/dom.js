@@ -37,8 +37,9 @@ function show(text, carried) {
   render(text);
   setTimeout(() => {
     if (carried !== null && warning === carried) warning = null;
+    const line = byId('status');
     const kept = latest.warning !== null && latest.warning === warning;
-    render(byId('status').textContent === text && !kept ? '' : byId('status').textContent);
+    render(line.textContent === text && !kept ? '' : line.textContent);
   }, STATUS_CLEAR_MS);
 }
 
@@ -61,6 +62,7 @@ export function clearWarning() {
   const line = byId('status');
   render(latest.warning !== null && line.textContent === latest.text ? '' : line.textContent);
 }
+
 // The version texts are optional decoration: a missing element is skipped, never an error.
 export function showVersion() {
   const texts = {

@@ -107,7 +107,7 @@ export function saveState(record) {
     showWarning(SAVE_REFUSED_MESSAGE);
     return;
   }
-  // The whole record is on disk now, so an earlier warning that changes are lost no longer holds.
+  // The whole record is stored now, so an earlier warning that changes are lost no longer holds.
   clearWarning();
 }
 
