@@ -10,14 +10,57 @@ export function byId(id) {
   return element;
 }
 
-// Each message owns its timer; a timer clears the line only while its own message still shows.
-export function showStatus(message) {
+// A warning that changes will not be kept is in force for three seconds from its latest showing,
+// or until clearWarning. Messages shown meanwhile follow it on the same line instead of hiding it.
+let warning = null;
+
+// The latest showing: its text and the warning it carries (null for a plain message).
+let latest = { text: '', warning: null };
+
+const WARNING_JOINER = ' · ';
+
+function render(text) {
   const line = byId('status');
-  const text = String(message);
   line.textContent = text;
+  line.title = text;
+  // The warning line stands in for the status line while the settings panel, and the status
+  // line with it, is collapsed; the style sheet shows it only then.
+  const warningLine = byId('saveWarning');
+  warningLine.textContent = warning === null ? '' : warning.text;
+  warningLine.hidden = warning === null;
+}
+
+// Each showing owns its timer, which empties the line only while the line still shows its text.
+// A line that carries a warning still in force stays, so a warning shown again keeps its full time.
+function show(text, carried) {
+  latest = { text, warning: carried };
+  render(text);
   setTimeout(() => {
-    if (line.textContent === text) line.textContent = '';
+    if (carried !== null && warning === carried) warning = null;
+    const line = byId('status');
+    const kept = latest.warning !== null && latest.warning === warning;
+    render(line.textContent === text && !kept ? '' : line.textContent);
   }, STATUS_CLEAR_MS);
+}
+
+export function showStatus(message) {
+  const text = String(message);
+  if (warning === null) show(text, null);
+  else show(warning.text + WARNING_JOINER + text, warning);
+}
+
+// Shows a warning that changes will not be kept; every call shows it anew for its full time.
+export function showWarning(message) {
+  warning = { text: String(message) };
+  show(warning.text, warning);
+}
+
+// Ends the warning at once, because what it warned of no longer holds.
+export function clearWarning() {
+  if (warning === null) return;
+  warning = null;
+  const line = byId('status');
+  render(latest.warning !== null && line.textContent === latest.text ? '' : line.textContent);
 }
 
 // The version texts are optional decoration: a missing element is skipped, never an error.

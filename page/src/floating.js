@@ -30,6 +30,7 @@ const FACES = {
 };
 
 const FIELD_SEPARATOR = '\u001f';
+const BRIDGE_NOT_WRITTEN = '启动失败: 无法写入悬浮窗请求文件';
 
 export function renderFloatingButton() {
   const face = floating.on ? FACES.on : FACES.off;
@@ -94,10 +95,15 @@ export async function toggleFloating() {
     else enterFloating();
     return;
   }
+  let written;
   try {
-    await invoke('floating_bridge', { action: 'start', payload: bridgePayload() });
-    showStatus('✓ 已请求启动悬浮窗（若无权限会跳转设置，开启后再次点击）');
+    written = await invoke('floating_bridge', { action: 'start', payload: bridgePayload() });
   } catch (reason) {
     showStatus(`启动失败: ${reasonText(reason)}`);
+    return;
   }
+  // The command answers true only once the bridge file is written; anything else means the
+  // overlay was never asked, and saying it was would send the user looking in the wrong place.
+  if (written === true) showStatus('✓ 已请求启动悬浮窗（若无权限会跳转设置，开启后再次点击）');
+  else showStatus(BRIDGE_NOT_WRITTEN);
 }

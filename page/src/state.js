@@ -1,6 +1,6 @@
 // The page's one state record: its shape and defaults, the repair of whatever storage holds,
 // and the write-through save.
-import { showStatus } from './dom.js';
+import { showWarning, clearWarning } from './dom.js';
 
 export const STORAGE_KEY = 'prompter-state';
 
@@ -21,14 +21,11 @@ export const DEFAULT_STATE = Object.freeze({
 const EMPTY_TITLE = '新预设';
 const TITLE_MAX = 20;
 
-// Shown once when saves start failing, so the user learns before exit that changes are not kept.
+// Shown after every refused save, so the user learns before exit that changes are not kept.
 const SAVE_REFUSED_MESSAGE = '无法保存更改：本地存储已满或不可用，退出后本次修改将丢失';
 
 // The page's one record, set once by initState at start-up and changed in place afterwards.
 export let state;
-
-// True from the first refused save until the next save that succeeds.
-let saveRefused = false;
 
 export function newPresetId() {
   return Date.now().toString(36) + Math.random().toString(36).slice(2, 7);
@@ -104,14 +101,14 @@ export function loadState() {
 export function saveState(record) {
   try {
     localStorage.setItem(STORAGE_KEY, JSON.stringify(record));
-    saveRefused = false;
   } catch {
-    // The in-memory record stays in force; tell the user once per failing streak, not per save.
-    if (!saveRefused) {
-      saveRefused = true;
-      showStatus(SAVE_REFUSED_MESSAGE);
-    }
+    // The in-memory record stays in force. Every refusal is told, and the action's own message
+    // that follows in the same handler is shown after the warning instead of over it.
+    showWarning(SAVE_REFUSED_MESSAGE);
+    return;
   }
+  // The whole record is stored now, so an earlier warning that changes are lost no longer holds.
+  clearWarning();
 }
 
 export function initState() {

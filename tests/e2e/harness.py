@@ -109,7 +109,8 @@ class Program:
             "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
             "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
             "XDG_RUNTIME_DIR": self.work,
-            "GSETTINGS_BACKEND": "memory",
+            # A settings file of the run's own (see _write_settings) instead of the memory backend.
+            "GSETTINGS_BACKEND": "keyfile",
             "NO_AT_BRIDGE": "1",
             # No accessibility bus runs under Xvfb; an empty address keeps the web process from
             # warning that it cannot reach one.
@@ -122,6 +123,7 @@ class Program:
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(env or {})
         self.env = environment
+        self._write_settings()
         self.port = free_port()
         self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=environment,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -132,6 +134,21 @@ class Program:
         self.wait_for_page()
         # Taken before any dialog can open: the program's dialogs carry the same title.
         self.main_window = wait_for(self.window_id, what="the window")
+
+    def _write_settings(self):
+        """The run's GSettings, as a key file under its configuration folder. The open dialog starts
+        in a folder (the working directory) instead of the recent files: from the recent files, the
+        chooser drops an Enter on a typed path that comes before it has left that view, and no
+        window property shows when it has; from a folder, it takes the typed path at the first
+        Enter. A key file that a test brings along is kept."""
+        if self.env.get("GSETTINGS_BACKEND") != "keyfile":
+            return
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "keyfile")
+        if not os.path.exists(path):
+            with open(path, "w") as f:
+                f.write("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
 
     def __enter__(self):
         return self
@@ -288,7 +305,12 @@ class Program:
 
     def window_id(self):
         # Only this run's windows count: an earlier run on a shared display may still be ending.
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid()), "--name", "^墨岚笺$"],
+        # xdotool joins its conditions with "or" unless told --all, which would let a window of
+        # another program with the same title match.
+        pid = self.pid()
+        if pid is None:
+            return None
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^墨岚笺$"],
                              env=self.env, capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
@@ -299,31 +321,50 @@ class Program:
 
     def visible_windows(self):
         """The ids of every visible window of the program's process."""
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid())], env=self.env,
+        pid = self.pid()
+        if pid is None:
+            return []
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)], env=self.env,
                              capture_output=True, text=True).stdout
         return [int(w) for w in out.split()]
+
+    def dialog_window(self):
+        """The program's visible dialog over the main window, or None: a managed window that is
+        transient for the main window, so neither a tooltip nor a completion popup (which are
+        override-redirect) nor the main window itself."""
+        from Xlib import display as xdisplay, error as xerror
+        d = xdisplay.Display(self.display.name)
+        try:
+            for w in self.visible_windows():
+                if w == self.main_window:
+                    continue
+                try:
+                    window = d.create_resource_object("window", w)
+                    if window.get_attributes().override_redirect:
+                        continue
+                    parent = window.get_wm_transient_for()
+                except xerror.XError:
+                    continue  # gone meanwhile
+                if parent is not None and parent.id == self.main_window:
+                    return w
+            return None
+        finally:
+            d.close()
 
     def choose_in_file_dialog(self, path):
         """Picks a file in the open dialog that the program has just been asked to show, as a person
         would: the location field (Ctrl+L), the path typed, Enter. The keys are real X input events
-        to the focused dialog, since GTK ignores events sent to a window.
-
-        GTK ignores an Enter that arrives before the chooser has looked up the typed folder, and no
-        window property shows when it has; Enter is pressed again while the dialog stays open."""
-        dialog = wait_for(lambda: next((w for w in self.visible_windows() if w != self.main_window), None),
-                          what="the open dialog")
+        to the focused dialog, since GTK ignores events sent to a window. The dialog starts in a
+        folder (see _write_settings), where it takes the path at the first Enter."""
+        dialog = wait_for(self.dialog_window, what="the open dialog")
         self.xdotool("windowfocus", "--sync", dialog)
         self.xdotool("key", "ctrl+l")
         self.xdotool("type", "--delay", "20", path)
-        deadline = time.monotonic() + 30
-        while dialog in self.visible_windows():
-            if time.monotonic() > deadline:
-                raise TimeoutError("the open dialog did not take the typed path")
-            self.xdotool("key", "Return")
-            try:
-                wait_for(lambda: dialog not in self.visible_windows(), timeout=2, what="the dialog to close")
-            except TimeoutError:
-                continue
+        self.xdotool("key", "Return")
+        try:
+            wait_for(lambda: dialog not in self.visible_windows(), what="the dialog to close")
+        except TimeoutError:
+            raise TimeoutError("the open dialog did not take the typed path") from None
 
     def close_window(self):
         """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.

@@ -9,6 +9,7 @@ const ENTERED = '✓ 悬浮模式：设置已收起，正在滚动（拖动可�
 const LEFT = '已退出悬浮，进入编辑状态';
 const PIN_FAILED = '提示：窗口置顶未生效（悬浮其余功能正常）';
 const REQUESTED = '✓ 已请求启动悬浮窗（若无权限会跳转设置，开启后再次点击）';
+const NOT_WRITTEN = '启动失败: 无法写入悬浮窗请求文件';
 
 // What the floating button shows, as the page's inline style reads back.
 const FACE_ON = {
@@ -188,7 +189,7 @@ test('elsewhere: the bridge payload carries five fields joined by U+001F', async
     },
   ]) {
     await t.test(name, async (t) => {
-      const h = await openPrompter(t, { storage: record([text], { settings }) });
+      const h = await openPrompter(t, { storage: record([text], { settings }), answers: { [BRIDGE]: { value: true } } });
       await h.page.click('#startFloatingBtn');
       await h.page.waitForFunction((m) => document.getElementById('status').textContent === m, REQUESTED);
       assert.deepEqual(await h.calls(), [{ cmd: BRIDGE, args: { action: 'start', payload } }]);
@@ -199,11 +200,18 @@ test('elsewhere: the bridge payload carries five fields joined by U+001F', async
   }
 });
 
-test('elsewhere: any answer shows the request message; a rejection shows 启动失败 and its text', async (t) => {
+test('elsewhere: only a true answer shows the request message; false or a rejection shows 启动失败', async (t) => {
   for (const { answer, message } of [
-    { answer: { value: false }, message: REQUESTED },
     { answer: { value: true }, message: REQUESTED },
+    // False: the bridge file was not written, so the overlay was never asked.
+    { answer: { value: false }, message: NOT_WRITTEN },
+    // An answer that is no boolean at all proves no write either.
+    { answer: { value: null }, message: NOT_WRITTEN },
     { answer: { error: 'Command floating_bridge not found' }, message: '启动失败: Command floating_bridge not found' },
+    {
+      answer: { error: 'invalid args `payload` for command `floating_bridge`: missing' },
+      message: '启动失败: invalid args `payload` for command `floating_bridge`: missing',
+    },
   ]) {
     await t.test(JSON.stringify(answer), async (t) => {
       const h = await openPrompter(t, { storage: record([LINES]), answers: { [BRIDGE]: answer } });

@@ -113,7 +113,8 @@ function page_setup({ answers, storage, storage_key, storage_full }) {
   };
   // Seed once per context: reloads must see what the page itself saved.
   if (storage !== null && !sessionStorage.getItem('__qm_seeded')) {
-    sessionStorage.setItem('__qm_seeded', '1');
+    // The original setter: a page opened with full storage must still be seeded.
+    set_item.call(sessionStorage, '__qm_seeded', '1');
     set_item.call(localStorage, storage_key, storage);
   }
 }
@@ -157,14 +158,17 @@ export async function openPage({
     storage_full: storageFull,
   });
   if (initScript) await context.addInitScript(initScript);
+  if (clock) {
+    // Set up on the context before any page exists: each document then replays the install and
+    // the pause from its first script and starts paused at exactly CLOCK_START. Done on an open
+    // page instead, the pause would run in that page against a clock that real time has moved
+    // meanwhile, and fail once a loaded machine lets it pass CLOCK_START.
+    await context.clock.install({ time: CLOCK_START - 1000 });
+    await context.clock.pauseAt(CLOCK_START);
+  }
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
-  if (clock) {
-    // Installed a second early and paused before the load, so no real time ever leaks in.
-    await page.clock.install({ time: CLOCK_START - 1000 });
-    await page.clock.pauseAt(CLOCK_START);
-  }
   await page.goto(`${ORIGIN}/index.html`);
 
   return {

@@ -213,7 +213,7 @@ test('a prototype member in stored settings does not reach other objects', async
   }
 });
 
-test('refused saves keep the record in memory and warn once per failing streak', async () => {
+test('refused saves keep the record in memory and warn at every refusal', async () => {
   const loaded = { prompts: [{ id: 'k', title: 'K', text: '文本' }], currentIndex: 0, settings: DEFAULTS };
   const { page, stored, setStorageFull, close } = await openPage({ storage: loaded, clock: true });
   const status = () => page.textContent('#status');
@@ -229,11 +229,11 @@ test('refused saves keep the record in memory and warn once per failing streak',
     assert.equal(await stored(), JSON.stringify(loaded));
     assert.equal(await page.textContent('#speedValue'), '120');
 
-    // The same streak: the message has cleared itself and further refusals stay silent.
+    // The same streak: the message has cleared itself, and the next refusal shows it again.
     await page.clock.runFor(3000);
     assert.equal(await status(), '');
     await page.click('#loopToggle');
-    assert.equal(await status(), '');
+    assert.equal(await status(), SAVE_REFUSED);
 
     // A save that succeeds ends the streak and writes every change made meanwhile.
     await setStorageFull(false);
