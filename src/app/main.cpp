@@ -1,9 +1,15 @@
 #include "app/context.hpp"
+#include "app/process_start.hpp"
 #include "app/startup.hpp"
+#include "shell/core/exit_signals.hpp"
 #include "shell/protocol/page_assets.hpp"
 
 // The program takes no command-line options; whatever the command line holds is ignored.
 int main(int, char**) {
+    qm::app::open_standard_descriptors();
+    qm::app::ignore_file_size_signal();
+    qm::shell::hold_exit_signals();
+
     qm::app::startup_hooks hooks;
     hooks.assets = qm::generated::page_asset_table;
     hooks.spawn = qm::app::config_thread::spawn;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "shell/gtk/wkg.context_menu.hpp"
 #include "shell/gtk/wkg.scheme.hpp"
 
 namespace qm::shell::gtk {
@@ -51,6 +52,12 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
 }
 
+// The view's own menu keeps only its editing items; when none is left (a right press on the text
+// while it plays, say) no menu opens at all, so it cannot swallow the next press.
+gboolean trim_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return filter_context_menu(menu) ? FALSE : TRUE;
+}
+
 } // namespace
 
 page_view::page_view(WebKitWebContext* context, const page_channel& channel, options opts)
@@ -82,6 +89,7 @@ page_view::page_view(WebKitWebContext* context, const page_channel& channel, opt
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(m_view, "permission-request", G_CALLBACK(deny_permission), nullptr);
+    g_signal_connect(m_view, "context-menu", G_CALLBACK(trim_context_menu), nullptr);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
 }
 
@@ -90,6 +98,10 @@ page_view::~page_view() {
     m_message_signal.reset();
     webkit_user_content_manager_unregister_script_message_handler(m_content.get(),
                                                                   m_channel.message_handler_name.c_str());
+}
+
+void page_view::add_filter(WebKitUserContentFilter* filter) {
+    webkit_user_content_manager_add_filter(m_content.get(), filter);
 }
 
 void page_view::load() {

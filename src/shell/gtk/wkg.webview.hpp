@@ -31,6 +31,8 @@ public:
 
     GtkWidget* widget() const { return GTK_WIDGET(m_view); }
     WebKitWebView* view() const { return m_view; }
+    // Applies a content filter to every load of this view; added before the first load.
+    void add_filter(WebKitUserContentFilter* filter);
     void load();
 
     // Called when the web process has ended unexpectedly too often to go on.
