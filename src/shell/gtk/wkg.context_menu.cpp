@@ -42,12 +42,9 @@ bool keeps_menu_action(WebKitContextMenuAction action) {
 bool filter_context_menu(WebKitContextMenu* menu) {
     for (WebKitContextMenuItem* item : items_of(menu)) {
         if (webkit_context_menu_item_is_separator(item)) continue;
-        bool keep = keeps_menu_action(webkit_context_menu_item_get_stock_action(item));
-        if (keep) {
-            if (WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(item))
-                keep = filter_context_menu(submenu);
-        }
-        if (!keep) webkit_context_menu_remove(menu, item);
+        // A kept item keeps its submenu whole: those are WebKit's own editing helpers (the input
+        // methods, the Unicode control characters), whose entries carry no stock action.
+        if (!keeps_menu_action(webkit_context_menu_item_get_stock_action(item))) webkit_context_menu_remove(menu, item);
     }
     // Separators only between kept groups: none first, none last, never two in a row.
     bool after_item = false;

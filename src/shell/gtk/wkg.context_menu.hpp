@@ -10,7 +10,7 @@ namespace qm::shell::gtk {
 // frames and media, the inspector, and text formatting that the plain-text script does not keep.
 bool keeps_menu_action(WebKitContextMenuAction action);
 
-// Removes from the menu (and its submenus) every item that keeps_menu_action refuses, with the
+// Removes from the menu every item that keeps_menu_action refuses, with the
 // separators that are left leading, trailing or doubled. Returns false when nothing is left.
 bool filter_context_menu(WebKitContextMenu* menu);
 
