@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "shell/gtk/embedded_filters.hpp"
+#include "shell/gtk/embedded.hpp"
 
 namespace qm::shell::gtk {
 namespace {
