@@ -232,13 +232,19 @@ class Signals(unittest.TestCase):
                    GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
         program = start_directly(env)
         try:
-            # As soon as the program has taken charge of SIGTERM (held or handled), long before
-            # its window shows.
+            # As soon as the program handles SIGTERM, long before its window shows. The status is
+            # read only once the program runs, not the forked interpreter before its exec.
+            binary = os.path.realpath(BINARY)
+
             def takes_sigterm():
-                with open(f"/proc/{program.pid}/status") as f:
-                    fields = dict(line.split(":\t", 1) for line in f.read().splitlines() if ":\t" in line)
-                bit = 1 << (signal.SIGTERM - 1)
-                return bool((int(fields["SigBlk"], 16) | int(fields["SigCgt"], 16)) & bit)
+                try:
+                    if os.path.realpath(f"/proc/{program.pid}/exe") != binary:
+                        return False
+                    with open(f"/proc/{program.pid}/status") as f:
+                        caught = next(line for line in f if line.startswith("SigCgt:")).split()[1]
+                except (OSError, StopIteration):
+                    return False
+                return bool(int(caught, 16) & (1 << (signal.SIGTERM - 1)))
             wait_for(takes_sigterm, what="the program to take SIGTERM")
             program.send_signal(signal.SIGTERM)
             _, stderr = program.communicate(timeout=60)

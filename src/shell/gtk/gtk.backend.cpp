@@ -2,6 +2,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <glib-unix.h>
 
 #include "shell/core/backend.hpp"
-#include "shell/core/exit_signals.hpp"
 #include "shell/core/instance.hpp"
 #include "shell/core/paths.hpp"
 #include "shell/gtk/gtk.handles.hpp"
@@ -40,7 +40,7 @@ GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) 
 
 class gtk_backend final : public backend, public window_host {
 public:
-    gtk_backend() : m_dialogs(lookup()), m_window_ops(lookup()) {}
+    gtk_backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
     ~gtk_backend() override {
         for (guint source : m_signal_sources) g_source_remove(source);
     }
@@ -104,7 +104,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 result<int> gtk_backend::run(const app_context& context, page_channel channel) {
     m_channel = std::move(channel);
-    watch_exit_signals();
     // A second start for the same data folder hands over to the first and touches nothing.
     if (!claim_data_folder(context)) return 0;
     g_set_prgname(context.config.product_name.c_str());
@@ -214,9 +213,11 @@ void gtk_backend::load_pages() {
 }
 
 void gtk_backend::watch_exit_signals() {
-    // SIGTERM, SIGINT and SIGHUP close the program as its window's close does: the loop ends with
-    // status 0 and the same teardown runs. Held since main, they are let in once handled here.
-    for (int signal : exit_signals) {
+    // SIGTERM (log-out, kill), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal went away)
+    // close the program as its window's close does: the loop ends with status 0 and the same
+    // teardown runs. GLib's handler takes them on whichever thread they arrive; one that comes
+    // before the loop runs is kept until it does.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         m_signal_sources.push_back(g_unix_signal_add(
             signal,
             [](gpointer self) -> gboolean {
@@ -225,7 +226,6 @@ void gtk_backend::watch_exit_signals() {
             },
             this));
     }
-    release_exit_signals();
 }
 
 bool gtk_backend::claim_data_folder(const app_context& context) {
