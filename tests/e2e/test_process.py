@@ -259,6 +259,9 @@ class StandardDescriptors(unittest.TestCase):
     def test_closed_standard_error_then_the_close_button(self):
         program = Program(stderr_closed=True)
         try:
+            # Whatever the program opens first would otherwise take the number (the X connection
+            # did, and the exit line went into it).
+            self.assertEqual(os.readlink(f"/proc/{program.pid()}/fd/2"), "/dev/null")
             window = program.main_window
             self.assertEqual(program.click_to_exit("#closeBtn"), 0)
             wait_for(lambda: program.window_id() is None and window not in stacking(program.display.name),
