@@ -64,7 +64,6 @@ void origin_filter_compiler::on_saved(GObject* store, GAsyncResult* outcome, gpo
     gerror_ptr failure(raw);
     if (failure && g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto* self = static_cast<origin_filter_compiler*>(data);
-    self->remove_folder();
     if (!filter) {
         self->m_done(error{"cannot compile the request filter: " +
                            std::string(failure ? failure->message : "no reason given")});

@@ -20,9 +20,10 @@ using content_filter_ptr = std::unique_ptr<WebKitUserContentFilter, content_filt
 // The compiled-in rules that keep the page to its own origin (src/shell/filters/page_origin.json).
 std::string_view page_origin_rules();
 
-// Compiles the page-origin rules into a content filter. WebKit compiles into a folder; a fresh
-// private one under the runtime or temporary folder is used, since the data folder may be
-// read-only, and it is removed once the compiled filter is loaded (WebKit keeps it mapped).
+// Compiles the page-origin rules into a content filter. WebKit compiles into a folder and maps
+// the file it writes there; a fresh private one under the runtime or temporary folder is used,
+// since the data folder may be read-only, and it is removed with this object, at the end of the
+// run, so that a web process started after a crash still finds the filter whole.
 class origin_filter_compiler {
 public:
     using ready = std::function<void(result<content_filter_ptr>)>;

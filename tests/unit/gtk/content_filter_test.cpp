@@ -26,7 +26,7 @@ TEST(PageOriginRules, BlockEverythingButThePageOrigin) {
     EXPECT_EQ(rules[1]["action"], nlohmann::json({{"type", "ignore-previous-rules"}}));
 }
 
-TEST(PageOriginRules, WebKitCompilesThemAndLeavesNoFolderBehind) {
+TEST(PageOriginRules, WebKitCompilesThemAndTheFolderGoesWithTheCompiler) {
     // The compiler works in the runtime folder first; a private one shows what it leaves.
     std::string runtime = (std::filesystem::temp_directory_path() / "qm-runtime-XXXXXX").string();
     ASSERT_NE(g_mkdtemp(runtime.data()), nullptr);
@@ -34,11 +34,13 @@ TEST(PageOriginRules, WebKitCompilesThemAndLeavesNoFolderBehind) {
     g_setenv("XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     bool compiled = false;
+    bool kept_while_running = false;
     std::string failure;
     {
         gtk::origin_filter_compiler compiler;
         compiler.start([&](qm::result<gtk::content_filter_ptr> filter) {
             compiled = filter.ok() && filter.value() != nullptr;
+            kept_while_running = !std::filesystem::is_empty(runtime);
             if (!filter) failure = filter.error_message();
             g_main_loop_quit(loop);
         });
@@ -46,6 +48,7 @@ TEST(PageOriginRules, WebKitCompilesThemAndLeavesNoFolderBehind) {
     }
     g_main_loop_unref(loop);
     EXPECT_TRUE(compiled) << failure;
+    EXPECT_TRUE(kept_while_running);
     EXPECT_TRUE(std::filesystem::is_empty(runtime));
     std::filesystem::remove_all(runtime);
     if (saved.empty()) g_unsetenv("XDG_RUNTIME_DIR");
