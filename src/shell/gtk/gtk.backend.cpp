@@ -250,6 +250,7 @@ void gtk_backend::finish(int status) {
     if (m_finished) return;
     m_finished = true;
     m_status = status;
+    for (auto& entry : m_windows) entry.view->stop_reloading();
     if (m_running) gtk_main_quit();
 }
 

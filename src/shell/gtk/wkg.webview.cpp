@@ -178,7 +178,7 @@ gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void page_view::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<page_view*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->m_reloading) return;
     // The state record is written through on every change, so a reload loses nothing committed;
     // a process that keeps dying is not reloaded for ever.
     const auto now = std::chrono::steady_clock::now();
