@@ -13,7 +13,8 @@ instance_guard::outcome instance_guard::claim(const std::string& application_id,
         m_activate = signal_connection(
             m_app.get(), g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_app_activate), this));
         // Without a session bus registering still succeeds, as a program of its own; the lock
-        // below then decides.
+        // below then decides. The bus is the user's own: another program of the same user could
+        // own the name and so stop a start, but it never gets near the store by it.
         if (g_application_register(m_app.get(), nullptr, nullptr) && g_application_get_is_remote(m_app.get())) {
             g_application_activate(m_app.get());
             // The request is sent asynchronously; it must be on the wire before this program ends.

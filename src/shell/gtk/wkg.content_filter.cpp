@@ -1,5 +1,6 @@
 #include "shell/gtk/wkg.content_filter.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>

@@ -18,6 +18,11 @@ struct content_filter_unref {
 using content_filter_ptr = std::unique_ptr<WebKitUserContentFilter, content_filter_unref>;
 
 // The compiled-in rules that keep the page to its own origin (src/shell/filters/page_origin.json).
+// The page shows text pasted from anywhere, and pasted HTML names images, style sheets, fonts and
+// scripts on other servers: every request is blocked, then the page origin alone is let through
+// again. The exemption is case-sensitive and ends with the path's "/", so no other host (such as
+// "quillmarquee://localhost.example") and no other scheme passes. data: URLs need no request and
+// are not filtered by WebKit; blob: URLs, which the page does not use, stay blocked.
 std::string_view page_origin_rules();
 
 // Compiles the page-origin rules into a content filter. WebKit compiles into a folder and maps
