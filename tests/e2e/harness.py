@@ -10,6 +10,7 @@ import base64
 import json
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -23,7 +24,7 @@ BINARY = os.environ.get("QM_BINARY", os.path.join(os.path.dirname(__file__), "..
 ARTIFACTS = os.environ.get("QM_ARTIFACTS", os.path.join(os.path.dirname(__file__), "../../test-artifacts"))
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 WRAPPER = """#!/bin/sh
-"$QM_REAL_BINARY" "$@" 2>"$QM_STDERR_FILE" &
+{launcher}"$QM_REAL_BINARY" "$@" {stderr} &
 echo $! >"$QM_PID_FILE"
 wait $!
 echo $? >"$QM_STATUS_FILE.tmp"
@@ -88,7 +89,10 @@ class WebDriverError(RuntimeError):
 class Program:
     """One run of the program, controlled through a WebDriver session."""
 
-    def __init__(self, data_home=None, display=None, env=None):
+    def __init__(self, data_home=None, display=None, env=None, stderr_closed=False, launcher=()):
+        """`env` entries override the test environment (None removes one); `stderr_closed` starts the
+        program with standard error closed (`2>&-`); `launcher` is a command that runs the program
+        (e.g. `prlimit --fsize=N`)."""
         self.work = tempfile.mkdtemp(prefix="qm-e2e-")
         self.data_home = data_home or os.path.join(self.work, "data")
         os.makedirs(self.data_home, exist_ok=True)
@@ -99,7 +103,8 @@ class Program:
         self.pid_file = os.path.join(self.work, "pid")
         wrapper = os.path.join(self.work, "quillmarquee")
         with open(wrapper, "w") as f:
-            f.write(WRAPPER)
+            f.write(WRAPPER.format(launcher="".join(shlex.quote(arg) + " " for arg in launcher),
+                                   stderr="2>&-" if stderr_closed else '2>"$QM_STDERR_FILE"'))
         os.chmod(wrapper, 0o755)
 
         environment = dict(os.environ)
@@ -122,10 +127,10 @@ class Program:
         })
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(env or {})
-        self.env = environment
+        self.env = {key: value for key, value in environment.items() if value is not None}
         self._write_settings()
         self.port = free_port()
-        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=environment,
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(self._driver_ready, what="WebKitWebDriver")
         caps = {"capabilities": {"alwaysMatch": {

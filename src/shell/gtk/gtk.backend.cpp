@@ -2,17 +2,24 @@
 #include <webkit2/webkit2.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <glib-unix.h>
+
 #include "shell/core/backend.hpp"
+#include "shell/core/instance.hpp"
 #include "shell/core/paths.hpp"
 #include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/gtk.instance.hpp"
 #include "shell/gtk/gtk.ports.hpp"
 #include "shell/gtk/gtk.window.hpp"
+#include "shell/gtk/wkg.content_filter.hpp"
 #include "shell/gtk/wkg.scheme.hpp"
 #include "shell/gtk/wkg.webview.hpp"
 #include "support/fatal.hpp"
@@ -33,7 +40,10 @@ GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) 
 
 class gtk_backend final : public backend, public window_host {
 public:
-    gtk_backend() : m_dialogs(lookup()), m_window_ops(lookup()) {}
+    gtk_backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
+    ~gtk_backend() override {
+        for (guint source : m_signal_sources) g_source_remove(source);
+    }
 
     result<int> run(const app_context& context, page_channel channel) override;
     window_host& host() override { return *this; }
@@ -45,6 +55,10 @@ public:
 private:
     result<void> open_windows(const app_context& context);
     void finish(int status);
+    void watch_exit_signals();
+    bool claim_data_folder(const app_context& context);
+    void on_filter_ready(result<content_filter_ptr> filter);
+    void load_pages();
     void on_window_destroyed();
     window_lookup lookup() {
         return [this](std::string_view label) -> GtkWindow* {
@@ -64,6 +78,11 @@ private:
     int m_status = 0;
     gtk_dialogs m_dialogs;
     gtk_windows m_window_ops;
+    std::vector<guint> m_signal_sources;
+    instance_guard m_instance;
+    origin_filter_compiler m_filter_compiler;
+    content_filter_ptr m_filter;
+    bool m_pages_loaded = false;
 };
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -85,6 +104,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 result<int> gtk_backend::run(const app_context& context, page_channel channel) {
     m_channel = std::move(channel);
+    // A second start for the same data folder hands over to the first and touches nothing.
+    if (!claim_data_folder(context)) return 0;
     g_set_prgname(context.config.product_name.c_str());
     g_set_application_name(context.config.app.windows.empty() ? context.config.product_name.c_str()
                                                              : context.config.app.windows.front().title.c_str());
@@ -120,6 +141,8 @@ result<void> gtk_backend::open_windows(const app_context& context) {
         // Without a resolvable folder the view keeps WebKit's own default storage.
         m_data.reset(webkit_website_data_manager_new(nullptr));
     }
+    // Compiled while the windows are built; no page loads before it is in place (on_filter_ready).
+    m_filter_compiler.start([this](result<content_filter_ptr> filter) { on_filter_ready(std::move(filter)); });
     m_context.reset(webkit_web_context_new_with_website_data_manager(m_data.get()));
     // The web process runs in WebKit's sandbox; this must be set before the first one starts.
     webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
@@ -163,9 +186,60 @@ result<void> gtk_backend::open_windows(const app_context& context) {
     for (auto& entry : m_windows) {
         ++m_open;
         entry.window->show();
+    }
+    load_pages();
+    return {};
+}
+
+void gtk_backend::on_filter_ready(result<content_filter_ptr> filter) {
+    if (!filter) {
+        // Showing the page without the filter would let it reach other servers; this ends the run
+        // as a failed set-up instead, through the usual teardown.
+        report_fatal("main", "Failed to setup app: " + filter.error_message());
+        finish(101);
+        return;
+    }
+    m_filter = std::move(*filter);
+    load_pages();
+}
+
+void gtk_backend::load_pages() {
+    // Whichever comes last, the filter or the windows, starts the loads.
+    if (!m_filter || m_pages_loaded || m_windows.empty()) return;
+    m_pages_loaded = true;
+    for (auto& entry : m_windows) {
+        entry.view->add_filter(m_filter.get());
         entry.view->load();
     }
-    return {};
+}
+
+void gtk_backend::watch_exit_signals() {
+    // SIGTERM (log-out, kill), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal went away)
+    // close the program as its window's close does: the loop ends with status 0 and the same
+    // teardown runs. GLib's handler takes them on whichever thread they arrive; one that comes
+    // before the loop runs is kept until it does.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        m_signal_sources.push_back(g_unix_signal_add(
+            signal,
+            [](gpointer self) -> gboolean {
+                static_cast<gtk_backend*>(self)->finish(0);
+                return G_SOURCE_CONTINUE;
+            },
+            this));
+    }
+}
+
+bool gtk_backend::claim_data_folder(const app_context& context) {
+    const std::string& identifier = context.config.identifier;
+    std::optional<std::filesystem::path> folder;
+    if (auto dir = local_data_dir(identifier)) folder = *dir;
+    std::optional<std::filesystem::path> home_folder;
+    if (auto dir = default_data_dir(identifier)) home_folder = *dir;
+    const std::string id = folder ? instance_id(identifier, *folder, home_folder) : identifier;
+    m_instance.on_activate([this] {
+        for (auto& entry : m_windows) gtk_window_present(entry.window->widget());
+    });
+    return m_instance.claim(id, folder) == instance_guard::outcome::first;
 }
 
 void gtk_backend::on_window_destroyed() {
@@ -177,6 +251,7 @@ void gtk_backend::finish(int status) {
     if (m_finished) return;
     m_finished = true;
     m_status = status;
+    for (auto& entry : m_windows) entry.view->stop_reloading();
     if (m_running) gtk_main_quit();
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "shell/gtk/embedded.hpp"
+#include "shell/gtk/wkg.context_menu.hpp"
 #include "shell/gtk/wkg.scheme.hpp"
 
 namespace qm::shell::gtk {
@@ -51,6 +53,12 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
 }
 
+// The view's own menu keeps only its editing items; when none is left (a right press on the text
+// while it plays, say) no menu opens at all, so it cannot swallow the next press.
+gboolean trim_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return filter_context_menu(menu) ? FALSE : TRUE;
+}
+
 } // namespace
 
 page_view::page_view(WebKitWebContext* context, const page_channel& channel, options opts)
@@ -63,6 +71,12 @@ page_view::page_view(WebKitWebContext* context, const page_channel& channel, opt
         webkit_user_content_manager_add_script(m_content.get(), script);
         webkit_user_script_unref(script);
     }
+    // Goes with the menu filter below (trim_context_menu); the script says why.
+    const std::string menu_script(embedded::context_menu_js);
+    WebKitUserScript* script = webkit_user_script_new(menu_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content.get(), script);
+    webkit_user_script_unref(script);
     // The signal is connected before the handler exists, so no message can arrive unheard.
     const std::string signal = "script-message-received::" + m_channel.message_handler_name;
     m_message_signal = signal_connection(
@@ -82,6 +96,7 @@ page_view::page_view(WebKitWebContext* context, const page_channel& channel, opt
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(m_view, "permission-request", G_CALLBACK(deny_permission), nullptr);
+    g_signal_connect(m_view, "context-menu", G_CALLBACK(trim_context_menu), nullptr);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
 }
 
@@ -90,6 +105,10 @@ page_view::~page_view() {
     m_message_signal.reset();
     webkit_user_content_manager_unregister_script_message_handler(m_content.get(),
                                                                   m_channel.message_handler_name.c_str());
+}
+
+void page_view::add_filter(WebKitUserContentFilter* filter) {
+    webkit_user_content_manager_add_filter(m_content.get(), filter);
 }
 
 void page_view::load() {
@@ -159,7 +178,7 @@ gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void page_view::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<page_view*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->m_reloading) return;
     // The state record is written through on every change, so a reload loses nothing committed;
     // a process that keeps dying is not reloaded for ever.
     const auto now = std::chrono::steady_clock::now();

@@ -31,7 +31,13 @@ public:
 
     GtkWidget* widget() const { return GTK_WIDGET(m_view); }
     WebKitWebView* view() const { return m_view; }
+    // Applies a content filter to every load of this view; added before the first load.
+    void add_filter(WebKitUserContentFilter* filter);
     void load();
+
+    // The program is ending: a web process that ends now (Ctrl+C in a terminal reaches it too)
+    // is not replaced.
+    void stop_reloading() { m_reloading = false; }
 
     // Called when the web process has ended unexpectedly too often to go on.
     void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
@@ -51,6 +57,7 @@ private:
     signal_connection m_message_signal;
     std::deque<std::chrono::steady_clock::time_point> m_crashes;
     std::function<void(std::string)> m_on_gave_up;
+    bool m_reloading = true;
     // Lets answers that arrive after the view is gone be dropped safely.
     std::shared_ptr<page_view*> m_alive;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace qm::app {
+
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null. Must run before
+// anything else opens a file: otherwise the next file opened (the X connection, say) takes the free
+// number, and a line meant for standard error is written into it.
+void open_standard_descriptors();
+
+// Makes a write over the file-size limit fail with EFBIG instead of ending the process by SIGXFSZ,
+// so the bridge writer can report it and remove its temporary file.
+void ignore_file_size_signal();
+
+} // namespace qm::app

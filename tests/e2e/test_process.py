@@ -1,0 +1,306 @@
+"""The program as a process among others: one program per data folder, the signals that end it,
+closed standard descriptors and a file-size limit."""
+
+import fcntl
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from Xlib import X, display as xdisplay
+
+from harness import BINARY, Display, Program, process_alive, wait_for
+
+APP_FOLDER = "com.quillmarquee.app"
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SessionBus:
+    """A private session bus without service activation, so nothing else starts on it."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="qm-bus-")
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(folder=self.folder))
+        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def start_directly(env):
+    """Starts the program without WebDriver, as a desktop or terminal would."""
+    return subprocess.Popen([BINARY], env={k: v for k, v in env.items() if k != "WEBKIT_INSPECTOR_SERVER"},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+class MapWatch:
+    """Records every top-level window mapped on a display from now on."""
+
+    def __init__(self, display_name):
+        self.display = xdisplay.Display(display_name)
+        self.display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.display.sync()
+
+    def mapped(self):
+        windows = []
+        self.display.sync()
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type == X.MapNotify:
+                windows.append(event.window.id)
+        return windows
+
+    def close(self):
+        self.display.close()
+
+
+def stacking(display_name):
+    """The top-level windows from bottom to top."""
+    d = xdisplay.Display(display_name)
+    try:
+        return [w.id for w in d.screen().root.query_tree().children]
+    finally:
+        d.close()
+
+
+class Cover:
+    """A plain window over the whole screen, mapped above everything."""
+
+    def __init__(self, display_name):
+        self.display = xdisplay.Display(display_name)
+        screen = self.display.screen()
+        self.window = screen.root.create_window(0, 0, screen.width_in_pixels, screen.height_in_pixels, 0,
+                                                screen.root_depth, override_redirect=True,
+                                                background_pixel=screen.black_pixel)
+        self.window.map()
+        self.display.sync()
+        self.id = self.window.id
+
+    def close(self):
+        self.window.destroy()
+        self.display.close()
+
+
+class SecondStart(unittest.TestCase):
+    def setUp(self):
+        self.display = Display()
+        self.addCleanup(self.display.close)
+        self.data_home = tempfile.mkdtemp(prefix="qm-data-")
+        self.addCleanup(shutil.rmtree, self.data_home, True)
+
+    def second_start(self, first, env=None):
+        """Starts a second program for the first one's data folder; returns its status and the windows
+        mapped meanwhile."""
+        watch = MapWatch(self.display.name)
+        try:
+            second = start_directly(dict(first.env, **(env or {})))
+            _, stderr = second.communicate(timeout=60)
+            return second.returncode, stderr.decode(errors="replace"), watch.mapped()
+        finally:
+            watch.close()
+
+    def test_on_the_session_bus_the_first_window_comes_forward_and_keeps_its_changes(self):
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        env = {"DBUS_SESSION_BUS_ADDRESS": bus.address}
+        first = Program(data_home=self.data_home, display=self.display, env=env)
+        try:
+            first.run("localStorage.setItem('qm-e2e', 'before');")
+            cover = Cover(self.display.name)
+            self.addCleanup(cover.close)
+            order = stacking(self.display.name)
+            self.assertLess(order.index(first.main_window), order.index(cover.id))
+
+            status, stderr, mapped = self.second_start(first)
+            self.assertEqual((status, stderr, mapped), (0, "", []))
+            # The first window is raised over the cover by the second start's request.
+            wait_for(lambda: (lambda o: o.index(first.main_window) > o.index(cover.id))(stacking(self.display.name)),
+                     what="the first window to come forward")
+
+            # The first program goes on and its later change is what the next start finds.
+            first.run("localStorage.setItem('qm-e2e', 'after');")
+            first.close_window()
+            self.assertEqual(first.exit_status(), 0)
+        finally:
+            first.close()
+        again = Program(data_home=self.data_home, display=self.display, env=env)
+        try:
+            self.assertEqual(again.run("return localStorage.getItem('qm-e2e');"), "after")
+        finally:
+            again.close()
+
+    def test_without_a_bus_the_second_start_ends_at_once(self):
+        first = Program(data_home=self.data_home, display=self.display, env={"DBUS_SESSION_BUS_ADDRESS": None})
+        try:
+            status, stderr, mapped = self.second_start(first)
+            self.assertEqual((status, stderr, mapped), (0, "", []))
+            self.assertEqual(first.run("return location.href;"), "quillmarquee://localhost/index.html")
+            self.assertEqual(len([w for w in stacking(self.display.name) if w == first.main_window]), 1)
+        finally:
+            first.close()
+
+    def test_a_held_data_folder_is_never_touched(self):
+        # Another program holds the folder (its lock is all this test keeps of it): the start ends
+        # with status 0, opens no window and creates nothing in the folder.
+        folder = os.path.join(self.data_home, APP_FOLDER)
+        os.makedirs(folder)
+        holder = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        env = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=self.data_home, GSETTINGS_BACKEND="memory",
+                   NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=self.data_home)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        watch = MapWatch(self.display.name)
+        try:
+            program = start_directly(env)
+            _, stderr = program.communicate(timeout=60)
+            self.assertEqual((program.returncode, stderr, watch.mapped()), (0, b"", []))
+        finally:
+            watch.close()
+        self.assertEqual(os.listdir(folder), [])
+
+    def test_different_data_folders_on_one_bus_both_run(self):
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        env = {"DBUS_SESSION_BUS_ADDRESS": bus.address}
+        first = Program(display=self.display, env=env)
+        try:
+            second = Program(display=self.display, env=env)
+            try:
+                for program in (first, second):
+                    self.assertEqual(program.run("return location.href;"), "quillmarquee://localhost/index.html")
+                self.assertNotEqual(first.main_window, second.main_window)
+            finally:
+                second.close()
+        finally:
+            first.close()
+
+
+class Signals(unittest.TestCase):
+    def test_each_signal_closes_as_the_window_does(self):
+        display = Display()
+        self.addCleanup(display.close)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                data_home = tempfile.mkdtemp(prefix="qm-data-")
+                self.addCleanup(shutil.rmtree, data_home, True)
+                program = Program(data_home=data_home, display=display)
+                try:
+                    # Committed just before the signal: the store is written by WebKit's network
+                    # process about half a second later, and the teardown must let it finish.
+                    program.run("localStorage.setItem('qm-e2e', arguments[0]);", sig.name)
+                    os.kill(program.pid(), sig)
+                    self.assertEqual(program.exit_status(), 0)
+                    self.assertEqual(program.stderr(), "")
+                    wait_for(lambda: program.window_id() is None, what="the window to go")
+                finally:
+                    program.close()
+                again = Program(data_home=data_home, display=display)
+                try:
+                    self.assertEqual(again.run("return localStorage.getItem('qm-e2e');"), sig.name)
+                finally:
+                    again.close()
+
+    def test_a_signal_during_start_up_ends_with_status_0(self):
+        display = Display()
+        self.addCleanup(display.close)
+        work = tempfile.mkdtemp(prefix="qm-start-")
+        self.addCleanup(shutil.rmtree, work, True)
+        env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=work, XDG_RUNTIME_DIR=work,
+                   GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
+        program = start_directly(env)
+        try:
+            # As soon as the program handles SIGTERM, long before its window shows. The status is
+            # read only once the program runs, not the forked interpreter before its exec.
+            binary = os.path.realpath(BINARY)
+
+            def takes_sigterm():
+                try:
+                    if os.path.realpath(f"/proc/{program.pid}/exe") != binary:
+                        return False
+                    with open(f"/proc/{program.pid}/status") as f:
+                        caught = next(line for line in f if line.startswith("SigCgt:")).split()[1]
+                except (OSError, StopIteration):
+                    return False
+                return bool(int(caught, 16) & (1 << (signal.SIGTERM - 1)))
+            wait_for(takes_sigterm, what="the program to take SIGTERM")
+            program.send_signal(signal.SIGTERM)
+            _, stderr = program.communicate(timeout=60)
+            self.assertEqual((program.returncode, stderr), (0, b""))
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+
+
+class StandardDescriptors(unittest.TestCase):
+    def test_closed_standard_error_then_the_close_button(self):
+        program = Program(stderr_closed=True)
+        try:
+            # Whatever the program opens first would otherwise take the number (the X connection
+            # did, and the exit line went into it).
+            self.assertEqual(os.readlink(f"/proc/{program.pid()}/fd/2"), "/dev/null")
+            window = program.main_window
+            self.assertEqual(program.click_to_exit("#closeBtn"), 0)
+            wait_for(lambda: program.window_id() is None and window not in stacking(program.display.name),
+                     what="the window to go")
+        finally:
+            program.close()
+
+
+class FileSizeLimit(unittest.TestCase):
+    # Under the limit WebKit refuses itself what it would put in a larger file or in shared memory
+    # (its compiled request filter, a page message of more than a few pages). The limit and the
+    # payload are chosen so that the page's message still passes and the bridge text does not:
+    # Chinese text takes two bytes a character in the message and three in the file.
+    LIMIT = 8192
+    LARGE = 3000
+
+    def bridge(self, program, payload_script):
+        return program.run_async("""
+            const done = arguments[arguments.length - 1];
+            window.__QUILLMARQUEE_INTERNALS__.invoke('floating_bridge', { action: 'start', payload: %s }).then(
+                (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));"""
+                                 % payload_script)
+
+    def test_a_bridge_write_over_the_limit_answers_false_and_keeps_the_previous_file(self):
+        program = Program(launcher=("prlimit", f"--fsize={self.LIMIT}"))
+        try:
+            folder = os.path.join(program.data_home, APP_FOLDER, "quillmarquee_bridge")
+            bridge = os.path.join(folder, "floating_bridge.json")
+            self.assertEqual(self.bridge(program, "'abc'"), {"ok": True, "value": True})
+            self.assertEqual(self.bridge(program, f"'墨'.repeat({self.LARGE})"), {"ok": True, "value": False})
+            self.assertTrue(process_alive(program.pid()))
+            self.assertEqual(os.listdir(folder), ["floating_bridge.json"])
+            with open(bridge, "rb") as f:
+                self.assertEqual(json.loads(f.read()), {"action": "start", "payload": "abc"})
+            # The program goes on as before.
+            self.assertEqual(self.bridge(program, "'def'"), {"ok": True, "value": True})
+        finally:
+            program.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

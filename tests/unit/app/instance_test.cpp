@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <stdlib.h>
+
+#include "shell/core/instance.hpp"
+
+namespace {
+
+using qm::shell::folder_lock;
+using qm::shell::instance_id;
+
+const std::filesystem::path home_folder = "/home/user/.local/share/com.quillmarquee.app";
+
+TEST(InstanceId, TheDefaultFolderKeepsTheIdentifier) {
+    EXPECT_EQ(instance_id("com.quillmarquee.app", home_folder, home_folder), "com.quillmarquee.app");
+    EXPECT_EQ(instance_id("com.quillmarquee.app", "/home/user/.local/share/./com.quillmarquee.app", home_folder),
+              "com.quillmarquee.app");
+}
+
+TEST(InstanceId, AnyOtherFolderHasANameOfItsOwn) {
+    const std::string a = instance_id("com.quillmarquee.app", "/tmp/a/com.quillmarquee.app", home_folder);
+    const std::string b = instance_id("com.quillmarquee.app", "/tmp/b/com.quillmarquee.app", home_folder);
+    const std::string no_home = instance_id("com.quillmarquee.app", "/tmp/a/com.quillmarquee.app", std::nullopt);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, no_home);
+    EXPECT_EQ(a, instance_id("com.quillmarquee.app", "/tmp/a/com.quillmarquee.app", home_folder)) << "stable";
+    // A valid bus name: dot-separated elements of letters, digits, '_' and '-', none starting with a digit.
+    const std::regex element("[A-Za-z_-][A-Za-z0-9_-]*");
+    std::string rest = a;
+    for (std::size_t dot; (dot = rest.find('.')) != std::string::npos; rest = rest.substr(dot + 1))
+        EXPECT_TRUE(std::regex_match(rest.substr(0, dot), element)) << a;
+    EXPECT_TRUE(std::regex_match(rest, element)) << a;
+    EXPECT_LE(a.size(), 255u);
+}
+
+class FolderLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-lock-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+    }
+    void TearDown() override {
+        std::filesystem::permissions(m_root / "data", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, m_ignored);
+        std::filesystem::remove_all(m_root, m_ignored);
+    }
+    std::filesystem::path m_root;
+    std::error_code m_ignored;
+};
+
+TEST_F(FolderLock, OneHolderAtATimeAndFreeAgainWhenReleased) {
+    const auto folder = m_root / "data";
+    {
+        auto first = folder_lock::try_take(folder);
+        ASSERT_TRUE(first.ok()) << first.error_message();
+        ASSERT_TRUE(first->has_value()) << "the first takes it, creating the folder";
+        auto second = folder_lock::try_take(folder);
+        ASSERT_TRUE(second.ok());
+        EXPECT_FALSE(second->has_value()) << "held: the second stays away";
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the lock leaves nothing in the folder";
+    }
+    auto again = folder_lock::try_take(folder);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again->has_value());
+}
+
+TEST_F(FolderLock, AReadOnlyFolderStillLocks) {
+    const auto folder = m_root / "data";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    auto first = folder_lock::try_take(folder);
+    ASSERT_TRUE(first.ok()) << first.error_message();
+    EXPECT_TRUE(first->has_value());
+    auto second = folder_lock::try_take(folder);
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second->has_value());
+}
+
+} // namespace
