@@ -6,7 +6,9 @@ void show_store_notice(GtkWindow* parent, const std::vector<std::string>& paragr
     std::string text;
     for (const std::string& paragraph : paragraphs) text += (text.empty() ? "" : "\n\n") + paragraph;
     GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text.c_str());
+                                               GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", text.c_str());
+    // The button speaks the page's language whatever the system locale is.
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "确定", GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(dialog), store_notice_title);
     // The main window starts above all others; the dialog must not open beneath it.
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
