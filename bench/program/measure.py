@@ -99,6 +99,9 @@ FRAME_WARM_UP_SECONDS = 5
 IMPORT_BYTES = 1024 * 1024
 LONG_FRAME_MS = 50
 STILL_SECONDS = 1.0
+# While WebKit reads a store of several MiB the page's script waits and the window shows the bare
+# markup, still, for seconds: with a stored record the window must stay still this long instead.
+STILL_SECONDS_WITH_STORE = 10.0
 BASE_ENV = {"GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1", "WEBKIT_A11Y_BUS_ADDRESS": ""}
 
 # Each target: its text and its test on the results.
@@ -183,7 +186,7 @@ def say(text):
 
 
 # --- start-up and memory ----------------------------------------------------------------------
-def launch_and_probe(command, display, cache_home, seed=None):
+def launch_and_probe(command, display, cache_home, seed=None, still=STILL_SECONDS):
     """Launches one program, waits until its window is still, and reads its figures. `seed`, when
     given, fills the launch's data folder first."""
     work = tempfile.mkdtemp(prefix="qm-bench-start-")
@@ -198,7 +201,7 @@ def launch_and_probe(command, display, cache_home, seed=None):
         deadline = start + 90
         mapped, window = watcher.wait_for_window(process.pid, deadline)
         watcher.watch(window)
-        pictures = watcher.wait_until_still(window, STILL_SECONDS, deadline, drawn=True)
+        pictures = watcher.wait_until_still(window, still, deadline, drawn=True)
         watcher.stop_watching(window)
         memory = processes.pss_kib(process.pid)
         painted = next((p for p in pictures if not p.blank), pictures[-1])
@@ -273,7 +276,8 @@ def measure_startup(paths, runs, results, store_mib=0):
             # The two take turns at going first, so neither always starts on the other's heels.
             order = list(commands) if run % 2 == 0 else list(reversed(commands))
             for name in order:
-                figures = launch_and_probe(commands[name], display, caches[name], seeds.get(name))
+                figures = launch_and_probe(commands[name], display, caches[name], seeds.get(name),
+                                           STILL_SECONDS_WITH_STORE if store_mib else STILL_SECONDS)
                 label = "warm-up" if run == 0 else f"run {run}"
                 say(f"  {label:8} {name:8} mapped {figures['mapped'] * 1000:6.0f} ms  first paint "
                     f"{figures['painted'] * 1000:6.0f} ms  page ready {figures['ready'] * 1000:6.0f} ms  "

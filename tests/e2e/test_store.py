@@ -46,13 +46,19 @@ def mount(*args):
 def fill_disk(folder):
     """Writes a file until the disk refuses more; returns its path."""
     path = os.path.join(folder, "filler")
-    with open(path, "wb") as f:
-        try:
-            while True:
-                f.write(b"\0" * 65536)
-                f.flush()
-        except OSError:
-            pass
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        while True:
+            os.write(fd, b"\0" * 65536)
+    except OSError:
+        pass
+    # Whatever a smaller write still fits goes too, so that not even a page is left.
+    try:
+        while True:
+            os.write(fd, b"\0" * 512)
+    except OSError:
+        pass
+    os.close(fd)
     return path
 
 
@@ -172,6 +178,17 @@ class StoreFaults(unittest.TestCase):
                 (kept,) = glob.glob(os.path.join(data, "localstorage.damaged-*"))
                 with open(os.path.join(kept, os.path.basename(database)), "rb") as f:
                     self.assertEqual(f.read(), damaged)
+
+    def test_a_store_deleted_after_the_run_that_saved_it_comes_back_from_the_copy_taken_at_close(self):
+        # As WebKit does at the close of a run on a full disk, which saw the store as empty.
+        home = self.data_home()
+        self.save_record(home)
+        shutil.rmtree(os.path.join(home, APP, "localstorage"))
+        with self.program(home) as after:
+            self.assert_shows_record(after)
+            self.assertEqual(len(self.notices(after)), 1)
+            self.dismiss_notice(after)
+            self.close(after)
 
     def test_a_read_only_data_folder_shows_the_record_once_told_and_changes_nothing(self):
         home = self.small_disk("16m")
