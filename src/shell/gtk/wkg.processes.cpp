@@ -51,9 +51,7 @@ bool wait_for_web_processes(std::chrono::milliseconds limit) {
     while (any_child_running()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         // WebKit ends its processes through work it queues on the main loop, which must keep turning.
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
