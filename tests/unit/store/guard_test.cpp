@@ -107,6 +107,8 @@ TEST_P(DamagedStore, IsMovedAsideAndTheCopyPutBack) {
     EXPECT_EQ(tree(kept("damaged")), damaged);
     EXPECT_EQ(stored_value(store() / db_name), record);
     EXPECT_EQ(stored_value(good() / db_name), record);
+    // What was put back is a sound store: the next start has nothing to say.
+    EXPECT_TRUE(open().notices().empty());
 }
 
 TEST_P(DamagedStore, WithoutACopyIsKeptAsideAndTheRunStartsEmpty) {
