@@ -39,6 +39,21 @@ def files_under(folder):
     return found
 
 
+def holding_files_under(folder):
+    """The processes that have a file below the folder open."""
+    holders = set()
+    prefix = os.path.realpath(folder) + os.sep
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.readlink(f"/proc/{pid}/fd/{fd}").startswith(prefix):
+                    holders.add(int(pid))
+                    break
+        except OSError:
+            continue
+    return holders
+
+
 def mount(*args):
     return subprocess.run(["mount", *args], capture_output=True, text=True)
 
@@ -97,6 +112,9 @@ class StoreFaults(unittest.TestCase):
             first.run("localStorage.setItem('prompter-state', arguments[0]);", RECORD)
             first.close_window()
             self.assertEqual(first.exit_status(), 0)
+        # The disk is changed under the store only once nothing has it open any more: a WebKit
+        # process that outlived the program's bounded wait may still be writing it.
+        wait_for(lambda: not holding_files_under(home), what="the store to be closed")
 
     def notices(self, program):
         out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid()),
@@ -112,7 +130,10 @@ class StoreFaults(unittest.TestCase):
 
     def assert_shows_record(self, program):
         shown = program.shown()
-        self.assertEqual((shown["rows"], shown["active"], shown["text"]), (["1. 开场白", "2. 结束语"], 1, "谢谢大家"))
+        # What the shell decided shows in the failure: whether a notice was up, and what is on disk.
+        data = os.path.join(program.data_home, APP)
+        self.assertEqual((shown["rows"], shown["active"], shown["text"]), (["1. 开场白", "2. 结束语"], 1, "谢谢大家"),
+                         f"notices {self.notices(program)}, data folder {sorted(files_under(data))}")
         self.assertEqual(shown["speed"], ["55", "55"])
 
     def close(self, program):
