@@ -29,6 +29,10 @@ Start-up and memory (--only startup)
     Memory is the proportional set size summed over the process tree (the program, WebKit's network
     and web processes, bwrap and any xdg-dbus-proxy) from /proc/<pid>/smaps_rollup, read once the
     window is still, so shared libraries count once.
+    With --store-mib N each launch starts on a saved record of about N MiB: one is saved through
+    the program first, and its database is copied into every launch's data folder (for the floor,
+    under the floor origin's file name), so both pages load and render the same record and the
+    program's store guard checks it at start-up.
     The first run of each is a warm-up and is not counted: the cache folder (XDG_CACHE_HOME, which
     holds Mesa's shader cache) is kept per program across its runs, as a user's would be.
 
@@ -95,6 +99,9 @@ FRAME_WARM_UP_SECONDS = 5
 IMPORT_BYTES = 1024 * 1024
 LONG_FRAME_MS = 50
 STILL_SECONDS = 1.0
+# While WebKit reads a store of several MiB the page's script waits and the window shows the bare
+# markup, still, for seconds: with a stored record the window must stay still this long instead.
+STILL_SECONDS_WITH_STORE = 10.0
 BASE_ENV = {"GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1", "WEBKIT_A11Y_BUS_ADDRESS": ""}
 
 # Each target: its text and its test on the results.
@@ -179,19 +186,22 @@ def say(text):
 
 
 # --- start-up and memory ----------------------------------------------------------------------
-def launch_and_probe(command, display, cache_home):
-    """Launches one program, waits until its window is still, and reads its figures."""
+def launch_and_probe(command, display, cache_home, seed=None, still=STILL_SECONDS):
+    """Launches one program, waits until its window is still, and reads its figures. `seed`, when
+    given, fills the launch's data folder first."""
     work = tempfile.mkdtemp(prefix="qm-bench-start-")
     watcher = screen.Screen(display.name)
     process = None
     try:
         env = fresh_env(display.name, work, cache_home)
+        if seed:
+            seed(env["XDG_DATA_HOME"])
         start = time.monotonic()
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = start + 90
         mapped, window = watcher.wait_for_window(process.pid, deadline)
         watcher.watch(window)
-        pictures = watcher.wait_until_still(window, STILL_SECONDS, deadline, drawn=True)
+        pictures = watcher.wait_until_still(window, still, deadline, drawn=True)
         watcher.stop_watching(window)
         memory = processes.pss_kib(process.pid)
         painted = next((p for p in pictures if not p.blank), pictures[-1])
@@ -219,18 +229,55 @@ def by_role(memory):
     return roles
 
 
-def measure_startup(paths, runs, results):
-    say("== start-up and memory ==")
+def seeded_stores(display, mib):
+    """Saves a record of about `mib` MiB (as local storage holds it: UTF-16) through the program and
+    returns, per launch kind, a function that copies the resulting store into a data folder. The
+    floor gets the same database under its own origin's file name, so both pages start on it."""
+    seed = tempfile.mkdtemp(prefix="qm-bench-seed-")
+    # Local storage holds text above U+00FF as UTF-16 and refuses a little under 2.62 million such
+    # characters per origin; 95 % of the size leaves room for the record around the text.
+    characters = int(mib * 1024 * 1024 / 2 * 0.95)
+    line = "第 1 段：各位来宾，大家好。今天我们介绍提词器的滚动播放。The quick brown fox jumps over the lazy dog.\n"
+    text = (line * (characters // len(line) + 1))[:characters]
+    with harness.Program(data_home=seed, display=display) as program:
+        program.run("localStorage.setItem('prompter-state', arguments[0]);", state_record(text))
+        program.close_window()
+        program.exit_status()
+    store = os.path.join(seed, "com.quillmarquee.app")
+    names = [n for n in os.listdir(os.path.join(store, "localstorage")) if not n.endswith("-shm")]
+    size = sum(os.path.getsize(os.path.join(store, "localstorage", n)) for n in names)
+    say(f"  seeded store: {size / 1024 / 1024:.1f} MiB in {', '.join(sorted(names))}")
+
+    def program(data_home):
+        target = os.path.join(data_home, "com.quillmarquee.app")
+        shutil.copytree(store, target, ignore=shutil.ignore_patterns("cache", "*-shm"))
+
+    def floor(data_home):
+        target = os.path.join(data_home, "qm-floor-window", "localstorage")
+        os.makedirs(target)
+        for name in names:
+            shutil.copy(os.path.join(store, "localstorage", name),
+                        os.path.join(target, name.replace("quillmarquee_localhost", "qmfloor_localhost")))
+
+    return seed, {"program": program, "floor": floor}
+
+
+def measure_startup(paths, runs, results, store_mib=0):
+    say("== start-up and memory ==" + (f" (with a {store_mib} MiB store)" if store_mib else ""))
     commands = {"program": [paths.binary], "floor": [paths.floor, paths.dist]}
     caches = {name: tempfile.mkdtemp(prefix=f"qm-bench-cache-{name}-") for name in commands}
     samples = {name: [] for name in commands}
     display = harness.Display()
+    seed_folder, seeds = None, {}
     try:
+        if store_mib:
+            seed_folder, seeds = seeded_stores(display, store_mib)
         for run in range(runs + 1):
             # The two take turns at going first, so neither always starts on the other's heels.
             order = list(commands) if run % 2 == 0 else list(reversed(commands))
             for name in order:
-                figures = launch_and_probe(commands[name], display, caches[name])
+                figures = launch_and_probe(commands[name], display, caches[name], seeds.get(name),
+                                           STILL_SECONDS_WITH_STORE if store_mib else STILL_SECONDS)
                 label = "warm-up" if run == 0 else f"run {run}"
                 say(f"  {label:8} {name:8} mapped {figures['mapped'] * 1000:6.0f} ms  first paint "
                     f"{figures['painted'] * 1000:6.0f} ms  page ready {figures['ready'] * 1000:6.0f} ms  "
@@ -241,6 +288,8 @@ def measure_startup(paths, runs, results):
         display.close()
         for folder in caches.values():
             shutil.rmtree(folder, ignore_errors=True)
+        if seed_folder:
+            shutil.rmtree(seed_folder, ignore_errors=True)
 
     for key in ("mapped", "painted", "ready", "pss"):
         for name in commands:
@@ -669,6 +718,8 @@ def main():
     parser = argparse.ArgumentParser(description="Whole-program figures beside the platform floor.")
     parser.add_argument("--runs", type=int, default=5, help="runs per figure (default 5)")
     parser.add_argument("--only", choices=("startup", "frames", "import"), help="measure one group only")
+    parser.add_argument("--store-mib", type=int, default=0,
+                        help="start-up only: begin each launch on a saved record of this many MiB")
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build"), help="where the binaries are")
     options = parser.parse_args()
     if options.runs < 1:
@@ -680,7 +731,8 @@ def main():
     harness.BINARY = paths.binary
 
     results = {}
-    groups = {"startup": measure_startup, "frames": measure_frames, "import": measure_import}
+    groups = {"startup": lambda *a: measure_startup(*a, store_mib=options.store_mib),
+              "frames": measure_frames, "import": measure_import}
     for name, measure in groups.items():
         if options.only in (None, name):
             measure(paths, options.runs, results)

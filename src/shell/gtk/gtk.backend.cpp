@@ -17,11 +17,14 @@
 #include "shell/core/paths.hpp"
 #include "shell/gtk/gtk.handles.hpp"
 #include "shell/gtk/gtk.instance.hpp"
+#include "shell/gtk/gtk.notice.hpp"
 #include "shell/gtk/gtk.ports.hpp"
 #include "shell/gtk/gtk.window.hpp"
 #include "shell/gtk/wkg.content_filter.hpp"
+#include "shell/gtk/wkg.processes.hpp"
 #include "shell/gtk/wkg.scheme.hpp"
 #include "shell/gtk/wkg.webview.hpp"
+#include "shell/store/guard.hpp"
 #include "support/fatal.hpp"
 
 namespace qm::shell::gtk {
@@ -72,6 +75,7 @@ private:
     gobject_ptr<WebKitWebsiteDataManager> m_data;
     gobject_ptr<WebKitWebContext> m_context;
     std::vector<window_entry> m_windows;
+    std::optional<store::guard> m_store;
     std::size_t m_open = 0;
     bool m_running = false;
     bool m_finished = false;
@@ -125,16 +129,28 @@ result<int> gtk_backend::run(const app_context& context, page_channel channel) {
     m_windows.clear();
     m_context.reset();
     m_data.reset();
+    // The store is looked after once WebKit's processes have written it and gone; a network process
+    // that outlives the wait leaves the last-good copy as it was, which is never wrong.
+    if (m_store) {
+        if (wait_for_web_processes(std::chrono::seconds(5))) m_store->after_clean_close();
+        m_store.reset();
+    }
     return m_status;
 }
 
 result<void> gtk_backend::open_windows(const app_context& context) {
     auto data_dir = local_data_dir(context.config.identifier);
     if (data_dir) {
-        const std::string base = data_dir->string();
+        // The store is checked, mended or copied to scratch before the web view can open it.
+        store::guard_options guarding;
+        guarding.data_dir = *data_dir;
+        guarding.scratch_root = store::default_scratch_root();
+        if (auto guarded = store::guard::open(std::move(guarding))) m_store.emplace(std::move(guarded.value()));
+        const std::filesystem::path web_dir = m_store ? m_store->web_data_dir() : *data_dir;
+        const std::string base = web_dir.string();
         if (g_mkdir_with_parents(base.c_str(), 0700) != 0)
             return error{"cannot create the web view data folder " + base + ": " + std::strerror(errno)};
-        const std::string cache = (*data_dir / "cache").string();
+        const std::string cache = (web_dir / "cache").string();
         m_data.reset(webkit_website_data_manager_new("base-data-directory", base.c_str(), "base-cache-directory",
                                                      cache.c_str(), nullptr));
     } else {
@@ -187,6 +203,9 @@ result<void> gtk_backend::open_windows(const app_context& context) {
         ++m_open;
         entry.window->show();
     }
+    // Told once per start, over the main window.
+    if (m_store && !m_store->notices().empty() && !m_windows.empty())
+        show_store_notice(m_windows.front().window->widget(), m_store->notices());
     load_pages();
     return {};
 }

@@ -1,0 +1,59 @@
+#include "shell/gtk/wkg.processes.hpp"
+
+#include <glib.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace qm::shell::gtk {
+namespace {
+
+struct close_dir {
+    void operator()(DIR* d) const noexcept { closedir(d); }
+};
+
+// Whether a process whose parent is this one is still running. A zombie has ended: nobody iterates
+// the main loop any more to reap it.
+bool any_child_running() {
+    const pid_t self = getpid();
+    std::unique_ptr<DIR, close_dir> proc(opendir("/proc"));
+    if (!proc) return false;
+    while (const dirent* entry = readdir(proc.get())) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        std::FILE* file = std::fopen(path.c_str(), "re");
+        if (!file) continue;
+        char line[512];
+        const bool read = std::fgets(line, sizeof line, file) != nullptr;
+        std::fclose(file);
+        if (!read) continue;
+        // The command name may hold spaces and parentheses; the fields after the last ')' do not.
+        const char* after = std::strrchr(line, ')');
+        char state = 0;
+        int parent = 0;
+        if (!after || std::sscanf(after + 1, " %c %d", &state, &parent) != 2) continue;
+        if (parent == self && state != 'Z' && state != 'X') return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool wait_for_web_processes(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (any_child_running()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // WebKit ends its processes through work it queues on the main loop, which must keep turning.
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace qm::shell::gtk

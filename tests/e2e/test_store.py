@@ -1,0 +1,240 @@
+"""The shell keeps the page's saved record through the faults that used to lose it: a full disk, a
+damaged database and a data folder that cannot take writes. The user is told once, in a dialog
+over the window, and the record is what the page shows."""
+
+import glob
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import Display, Program, wait_for
+
+NOTICE_TITLE = "墨岚笺 · 文稿数据"
+APP = "com.quillmarquee.app"
+SCRIPT = "各位好，今天讲提词器。\n" * 400
+STORED = {
+    "prompts": [
+        {"id": "a", "title": "开场白", "text": SCRIPT},
+        {"id": "b", "title": "结束语", "text": "谢谢大家"},
+    ],
+    "currentIndex": 1,
+    "settings": {"scrollSpeed": 55, "fontSize": 60, "bgTransparency": 20, "fontColor": "#fbbf24",
+                 "mirrorMode": False, "loopPlayback": True},
+}
+RECORD = json.dumps(STORED, ensure_ascii=False, separators=(",", ":"))
+
+
+def files_under(folder):
+    """Every file below the folder with a digest of its bytes: what 'nothing changed' compares."""
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+def holding_files_under(folder):
+    """The processes that have a file below the folder open."""
+    holders = set()
+    prefix = os.path.realpath(folder) + os.sep
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.readlink(f"/proc/{pid}/fd/{fd}").startswith(prefix):
+                    holders.add(int(pid))
+                    break
+        except OSError:
+            continue
+    return holders
+
+
+def mount(*args):
+    return subprocess.run(["mount", *args], capture_output=True, text=True)
+
+
+def fill_disk(folder):
+    """Writes a file until the disk refuses more; returns its path."""
+    path = os.path.join(folder, "filler")
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    try:
+        while True:
+            os.write(fd, b"\0" * 65536)
+    except OSError:
+        pass
+    # Whatever a smaller write still fits goes too, so that not even a page is left.
+    try:
+        while True:
+            os.write(fd, b"\0" * 512)
+    except OSError:
+        pass
+    os.close(fd)
+    return path
+
+
+class StoreFaults(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def data_home(self):
+        home = tempfile.mkdtemp(prefix="qm-store-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        return home
+
+    def small_disk(self, size):
+        """A fresh tmpfs of the given size as the data home, unmounted at the end of the test."""
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root (CI runs as root)")
+        home = self.data_home()
+        done = mount("-t", "tmpfs", "-o", f"size={size}", "tmpfs", home)
+        if done.returncode != 0:
+            self.skipTest(f"cannot mount a tmpfs here: {done.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", "-l", home], capture_output=True)
+        return home
+
+    def program(self, home):
+        return Program(data_home=home, display=self.display)
+
+    def save_record(self, home):
+        """One run that saves the record and ends as a user would."""
+        with self.program(home) as first:
+            self.assertEqual(self.notices(first), [])
+            first.run("localStorage.setItem('prompter-state', arguments[0]);", RECORD)
+            first.close_window()
+            self.assertEqual(first.exit_status(), 0)
+        # The disk is changed under the store only once nothing has it open any more: a WebKit
+        # process that outlived the program's bounded wait may still be writing it.
+        wait_for(lambda: not holding_files_under(home), what="the store to be closed")
+
+    def notices(self, program):
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid()),
+                              "--name", f"^{NOTICE_TITLE}$"], env=program.env, capture_output=True, text=True)
+        return [int(w) for w in out.stdout.split()]
+
+    def dismiss_notice(self, program):
+        """Answers the one notice dialog as a user would: focus it and press Enter."""
+        (notice,) = wait_for(lambda: self.notices(program), what="the notice dialog")
+        program.xdotool("windowfocus", "--sync", notice)
+        program.xdotool("key", "Return")
+        wait_for(lambda: not self.notices(program), what="the notice dialog to close")
+
+    def assert_shows_record(self, program):
+        shown = program.shown()
+        # What the shell decided shows in the failure: whether a notice was up, and what is on disk.
+        data = os.path.join(program.data_home, APP)
+        self.assertEqual((shown["rows"], shown["active"], shown["text"]), (["1. 开场白", "2. 结束语"], 1, "谢谢大家"),
+                         f"notices {self.notices(program)}, data folder {sorted(files_under(data))}")
+        self.assertEqual(shown["speed"], ["55", "55"])
+
+    def close(self, program):
+        program.close_window()
+        self.assertEqual(program.exit_status(), 0)
+
+    def test_a_full_disk_shows_the_record_keeps_it_and_says_changes_are_not_saved(self):
+        home = self.small_disk("4m")
+        self.save_record(home)
+        filler = fill_disk(home)
+        data = os.path.join(home, APP)
+        before = files_under(os.path.join(data, "localstorage"))
+
+        with self.program(home) as full:
+            self.assert_shows_record(full)
+            self.assertEqual(len(self.notices(full)), 1)
+            full.click('.swatch[data-color="#4a9eff"]')
+            self.dismiss_notice(full)
+            self.close(full)
+        self.assertEqual(files_under(os.path.join(data, "localstorage")), before)
+
+        os.unlink(filler)
+        with self.program(home) as freed:
+            self.assert_shows_record(freed)
+            self.assertEqual(json.loads(freed.stored_state())["settings"]["fontColor"], "#fbbf24")
+            self.assertEqual(self.notices(freed), [])
+            self.close(freed)
+
+    def test_a_damaged_store_comes_back_from_the_last_good_copy_and_is_kept(self):
+        def truncate(path):
+            os.truncate(path, os.path.getsize(path) // 2)
+
+        def scribble(path):
+            with open(path, "r+b") as f:
+                f.write(os.urandom(100))
+
+        def text(path):
+            with open(path, "w") as f:
+                f.write("这不是数据库，只是一段文字。\n")
+
+        for name, damage in (("truncated to half", truncate), ("random header", scribble), ("text", text)):
+            with self.subTest(name):
+                home = self.data_home()
+                self.save_record(home)
+                # A run that only reads: WebKit folds its log into the database file as it closes.
+                with self.program(home) as reading:
+                    self.assert_shows_record(reading)
+                    self.assertEqual(self.notices(reading), [])
+                    self.close(reading)
+                data = os.path.join(home, APP)
+                (database,) = [p for p in glob.glob(os.path.join(data, "localstorage", "*"))
+                               if not p.endswith(("-wal", "-shm", "-journal"))]
+                damage(database)
+                with open(database, "rb") as f:
+                    damaged = f.read()
+
+                with self.program(home) as mended:
+                    self.assert_shows_record(mended)
+                    self.assertEqual(mended.stored_state(), RECORD)
+                    self.assertEqual(len(self.notices(mended)), 1)
+                    self.dismiss_notice(mended)
+                    self.close(mended)
+                (kept,) = glob.glob(os.path.join(data, "localstorage.damaged-*"))
+                with open(os.path.join(kept, os.path.basename(database)), "rb") as f:
+                    self.assertEqual(f.read(), damaged)
+
+    def test_a_store_deleted_after_the_run_that_saved_it_comes_back_from_the_copy_taken_at_close(self):
+        # As WebKit does at the close of a run on a full disk, which saw the store as empty.
+        home = self.data_home()
+        self.save_record(home)
+        shutil.rmtree(os.path.join(home, APP, "localstorage"))
+        with self.program(home) as after:
+            self.assert_shows_record(after)
+            self.assertEqual(len(self.notices(after)), 1)
+            self.dismiss_notice(after)
+            self.close(after)
+
+    def test_a_read_only_data_folder_shows_the_record_once_told_and_changes_nothing(self):
+        home = self.small_disk("16m")
+        self.save_record(home)
+        done = mount("-o", "remount,ro", home)
+        if done.returncode != 0:
+            self.skipTest(f"cannot remount the tmpfs read-only: {done.stderr.strip()}")
+        before = files_under(home)
+
+        with self.program(home) as read_only:
+            self.assert_shows_record(read_only)
+            self.assertEqual(len(self.notices(read_only)), 1)
+            self.dismiss_notice(read_only)
+            read_only.click('.swatch[data-color="#4a9eff"]')
+            # Told once: a change made after the dialog brings no second one.
+            self.assertEqual(self.notices(read_only), [])
+            self.close(read_only)
+        self.assertEqual(files_under(home), before)
+
+        self.assertEqual(mount("-o", "remount,rw", home).returncode, 0)
+        with self.program(home) as writable:
+            self.assert_shows_record(writable)
+            self.assertEqual(self.notices(writable), [])
+            self.close(writable)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "shell/store/snapshot.hpp"
+#include "shell/store/sqlite_health.hpp"
+#include "store_fixtures.hpp"
+
+namespace qm::store {
+namespace {
+
+using namespace testing;
+constexpr const char* record = R"({"prompts":[{"id":"a","title":"开场白","text":"各位好"}],"currentIndex":0})";
+
+TEST(CheckDatabase, AStoreHoldingARecordIsIntactAndHoldsIt) {
+    temp_folder folder;
+    make_store_db(folder.path() / "db", record);
+    const health found = check_database(folder.path() / "db");
+    EXPECT_TRUE(found.intact) << found.problem;
+    EXPECT_TRUE(found.has_record);
+}
+
+TEST(CheckDatabase, ATableWithoutRowsIsIntactButHoldsNoRecord) {
+    temp_folder folder;
+    make_store_db(folder.path() / "db", "");
+    const health found = check_database(folder.path() / "db");
+    EXPECT_TRUE(found.intact) << found.problem;
+    EXPECT_FALSE(found.has_record);
+}
+
+TEST(CheckDatabase, AMissingFileIsNotMadeAnew) {
+    temp_folder folder;
+    EXPECT_FALSE(check_database(folder.path() / "db").intact);
+    EXPECT_FALSE(fs::exists(folder.path() / "db"));
+}
+
+class DamagedDatabase : public ::testing::TestWithParam<damage> {};
+
+TEST_P(DamagedDatabase, FailsTheCheckInSqlitesOwnWords) {
+    temp_folder folder;
+    // Large enough that half of it loses pages the table needs.
+    make_store_db(folder.path() / "db", record, layout::single_file, 40000);
+    damage_file(folder.path() / "db", GetParam());
+    const health found = check_database(folder.path() / "db");
+    EXPECT_FALSE(found.intact);
+    EXPECT_FALSE(found.problem.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedDatabase,
+                         ::testing::Values(damage::truncated_to_half, damage::random_header, damage::replaced_by_text));
+
+TEST(Snapshot, ReadsRowsThatAreOnlyInTheWriteAheadLogAndLeavesTheStoreAsItWas) {
+    temp_folder folder;
+    const fs::path store = folder.path() / "localstorage";
+    make_store_db(store / "page.localstorage", record, layout::in_log);
+    write_bytes(store / "page.localstorage-shm", std::string(32768, '\0'));
+    const auto before = tree(store);
+
+    auto taken = take_snapshot(store, folder.path() / "copy");
+    ASSERT_TRUE(taken) << taken.error_message();
+    EXPECT_EQ(taken->what, contents::holds_record) << taken->problem;
+    EXPECT_EQ(taken->databases, std::vector<std::string>{"page.localstorage"});
+    EXPECT_EQ(tree(store), before);
+    // The checked copy is one self-contained file: the log was folded in when SQLite closed it.
+    EXPECT_EQ(tree(folder.path() / "copy").size(), 1u);
+    EXPECT_EQ(stored_value(folder.path() / "copy" / "page.localstorage"), record);
+}
+
+TEST(Snapshot, TellsMissingEmptyAndDamagedApart) {
+    temp_folder folder;
+    auto missing = take_snapshot(folder.path() / "none", folder.path() / "c1");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->what, contents::missing);
+
+    make_store_db(folder.path() / "empty" / "db", "");
+    auto empty = take_snapshot(folder.path() / "empty", folder.path() / "c2");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->what, contents::empty);
+
+    // A database beside a damaged one does not make the folder sound.
+    make_store_db(folder.path() / "mixed" / "a", record);
+    write_bytes(folder.path() / "mixed" / "b", "text");
+    auto mixed = take_snapshot(folder.path() / "mixed", folder.path() / "c3");
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->what, contents::damaged);
+    EXPECT_NE(mixed->problem.find("b: "), std::string::npos) << mixed->problem;
+}
+
+TEST(Snapshot, OfAnUnchangedStoreIsTheSameBytesEachTime) {
+    // The start-up step relies on this to see that the last-good copy is already up to date.
+    temp_folder folder;
+    const fs::path store = folder.path() / "localstorage";
+    make_store_db(store / "db", record, layout::in_log);
+    auto first = take_snapshot(store, folder.path() / "one");
+    auto second = take_snapshot(store, folder.path() / "two");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(matches(*second, folder.path() / "one"));
+}
+
+} // namespace
+} // namespace qm::store
