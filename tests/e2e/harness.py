@@ -17,6 +17,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
@@ -80,6 +81,18 @@ class Display:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+
+
+class DisplayTestCase(unittest.TestCase):
+    """A test class whose runs share one Xvfb server, started once for the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
 
 
 class WebDriverError(RuntimeError):

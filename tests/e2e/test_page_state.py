@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Display, Program
+from harness import DisplayTestCase, Program
 
 STORED = {
     "prompts": [
@@ -20,14 +20,7 @@ STORED = {
 }
 
 
-class StateAcrossRuns(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+class StateAcrossRuns(DisplayTestCase):
 
     def store_and_restart(self, text):
         """Writes the text under the storage key in one run, ends that run as a user would, and

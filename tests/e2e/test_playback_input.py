@@ -5,7 +5,7 @@ text area. Every assertion is on what the window shows."""
 import json
 import unittest
 
-from harness import Display, Program, keys, own_clipboard, pointer_click, wait_for, wheel
+from harness import DisplayTestCase, Program, keys, own_clipboard, pointer_click, wait_for, wheel
 
 SCRIPT = "\n\n".join(f"第 {i} 段：各位好，这是提词稿的一段。" for i in range(1, 81))
 
@@ -43,14 +43,7 @@ def in_view(shown):
     return line is not None and line["bottom"] > 0 and line["top"] < shown["height"]
 
 
-class PlaybackInput(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+class PlaybackInput(DisplayTestCase):
 
     def test_a_script_pasted_with_ctrl_v_plays_from_its_first_line(self):
         with Program(display=self.display) as program:

@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Display, Program, wait_for
+from harness import DisplayTestCase, Program, wait_for
 
 ENTER = "\ue007"
 
@@ -19,14 +19,7 @@ def scroll_offset(program):
     return -float(found.group(1)) if found else None
 
 
-class Prompting(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+class Prompting(DisplayTestCase):
 
     def test_a_typed_script_moves_while_playing_and_a_tap_stops_it(self):
         with Program(display=self.display) as program:

@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Display, Program, wait_for
+from harness import DisplayTestCase, Program, wait_for
 
 NOTICE_TITLE = "墨岚笺 · 文稿数据"
 APP = "com.quillmarquee.app"
@@ -77,14 +77,7 @@ def fill_disk(folder):
     return path
 
 
-class StoreFaults(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+class StoreFaults(DisplayTestCase):
 
     def data_home(self):
         home = tempfile.mkdtemp(prefix="qm-store-")
