@@ -17,7 +17,10 @@ import time
 import urllib.parse
 import urllib.request
 
-import processes
+from tests.e2e.harness import free_port
+
+from . import processes
+from .common import BASE_ENV
 
 CHROMIUM = "/usr/bin/chromium"
 
@@ -31,13 +34,6 @@ CONTENT_TYPES = {
     ".png": "image/png",
     ".woff2": "font/woff2",
 }
-
-# The page calls the shell's channel only from its handlers; in Chromium a stand-in answers null.
-CHANNEL_STAND_IN = """window.__QUILLMARQUEE_INTERNALS__ = {
-  invoke: async () => null,
-  metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } },
-};"""
-
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **CONTENT_TYPES}
@@ -53,6 +49,7 @@ class PageServer:
         handler = functools.partial(_QuietHandler, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.port = self.httpd.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}/index.html"
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
@@ -174,10 +171,11 @@ class Chromium:
 
     def __init__(self, display_name, url, size, position, env=None):
         self.profile = tempfile.mkdtemp(prefix="qm-bench-chromium-")
-        self.debug_port = _free_port()
+        self.debug_port = free_port()
         environment = dict(os.environ)
         environment.pop("WAYLAND_DISPLAY", None)
-        environment.update({"DISPLAY": display_name, "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1"})
+        environment.update(BASE_ENV)
+        environment.update({"DISPLAY": display_name})
         environment.update(env or {})
         self.process = subprocess.Popen(
             [CHROMIUM, f"--app={url}", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -212,8 +210,3 @@ class Chromium:
         self.process.wait(timeout=10)
         shutil.rmtree(self.profile, ignore_errors=True)
 
-
-def _free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]

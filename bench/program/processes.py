@@ -7,7 +7,8 @@ the program's process finds them all (bwrap, xdg-dbus-proxy and the WebKit proce
 
 import os
 import signal
-import time
+
+from tests.e2e.harness import process_alive, wait_for
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -90,10 +91,10 @@ def end_tree(root, timeout=10.0):
     Any that are still there after the timeout are killed, each by its own id."""
     members = tree(root)
     _send([root], signal.SIGTERM)
-    remaining = _wait_gone(members, timeout)
-    if remaining:
-        _send(remaining, signal.SIGKILL)
-        _wait_gone(remaining, timeout)
+    if _wait_gone(members, timeout):
+        return
+    _send([pid for pid in members if process_alive(pid)], signal.SIGKILL)
+    _wait_gone(members, timeout)
 
 
 def _send(pids, sig):
@@ -105,17 +106,10 @@ def _send(pids, sig):
 
 
 def _wait_gone(pids, timeout):
-    """Waits until none of the processes is alive; returns those still alive at the timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        pids = [pid for pid in pids if _alive(pid)]
-        if not pids or time.monotonic() > deadline:
-            return pids
-        time.sleep(0.02)
-
-
-def _alive(pid):
+    """Waits until none of the processes is alive; False if some still are at the timeout."""
     try:
-        return _stat_fields(pid)[0] != "Z"
-    except OSError:
+        wait_for(lambda: not any(process_alive(pid) for pid in pids), timeout=timeout, interval=0.02,
+                 what="the processes to end")
+        return True
+    except TimeoutError:
         return False
