@@ -6,18 +6,18 @@ import base64
 import functools
 import http.server
 import json
+import multiprocessing
 import os
 import shutil
 import socket
 import struct
 import subprocess
 import tempfile
-import threading
 import time
 import urllib.parse
 import urllib.request
 
-from tests.e2e.harness import free_port
+from tests.e2e.harness import free_port, wait_for
 
 from . import processes
 from .common import BASE_ENV
@@ -35,6 +35,7 @@ CONTENT_TYPES = {
     ".woff2": "font/woff2",
 }
 
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **CONTENT_TYPES}
 
@@ -42,20 +43,60 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class _QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that drops a connection it no longer needs (the favicon's) is no fault.
+        pass
+
+
+def _serve(folder, ready):
+    server = _QuietServer(("127.0.0.1", 0), functools.partial(_QuietHandler, directory=folder))
+    ready.send(server.server_address[1])
+    ready.close()
+    server.serve_forever()
+
+
 class PageServer:
-    """Serves the page files of one folder on a free local port."""
+    """Serves the page files of one folder on a free local port, from a process of its own: the
+    benchmark's own work (capturing pictures holds Python's interpreter lock) must not delay the
+    browser's requests."""
 
     def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.port = self.httpd.server_address[1]
+        context = multiprocessing.get_context("fork")
+        receiving, sending = context.Pipe(duplex=False)
+        self.process = context.Process(target=_serve, args=(folder, sending), daemon=True)
+        self.process.start()
+        sending.close()
+        if not receiving.poll(30):
+            self.close()
+            raise RuntimeError("the page server did not start")
+        self.port = receiving.recv()
+        receiving.close()
         self.url = f"http://127.0.0.1:{self.port}/index.html"
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.process.terminate()
+        self.process.join(timeout=10)
+
+
+def app_command(url, profile, size, position, extra=()):
+    """Debian's Chromium showing one page URL in app mode, as a user would start it, less what reaches
+    out to the network or asks questions on a first run. The profile folder is made afresh."""
+    os.makedirs(os.path.join(profile, "Default"))
+    # Translation is offered because the browser's language is not the page's; a user of this
+    # Chinese page would not be asked, and the offer is a bubble of its own drawn over the page.
+    with open(os.path.join(profile, "Default", "Preferences"), "w") as f:
+        json.dump({"translate": {"enabled": False}}, f)
+    command = [CHROMIUM, f"--app={url}", f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-quic",
+               "--disable-gpu", "--password-store=basic", "--force-device-scale-factor=1",
+               f"--window-size={size[0]},{size[1]}", f"--window-position={position[0]},{position[1]}", *extra]
+    # Chromium's sandbox refuses to run as root; as another user it stays on, as it would for them.
+    # Without it Chromium shows a bar warning of the flag, which --test-type leaves out, so the
+    # window shows what a user's would.
+    if os.geteuid() == 0:
+        command += ["--no-sandbox", "--test-type"]
+    return command
 
 
 class DevToolsError(RuntimeError):
@@ -167,22 +208,19 @@ class Tab:
 
 
 class Chromium:
-    """Debian's Chromium in app mode on the given display, showing one page URL, with a fresh profile."""
+    """Chromium in app mode on the given display (app_command), reachable over DevTools."""
 
     def __init__(self, display_name, url, size, position, env=None):
         self.profile = tempfile.mkdtemp(prefix="qm-bench-chromium-")
         self.debug_port = free_port()
+        profile = os.path.join(self.profile, "profile")
         environment = dict(os.environ)
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(BASE_ENV)
         environment.update({"DISPLAY": display_name})
         environment.update(env or {})
         self.process = subprocess.Popen(
-            [CHROMIUM, f"--app={url}", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             f"--user-data-dir={self.profile}", f"--remote-debugging-port={self.debug_port}",
-             f"--window-size={size[0]},{size[1]}", f"--window-position={position[0]},{position[1]}",
-             "--force-device-scale-factor=1", "--password-store=basic", "--no-default-browser-check"],
+            app_command(url, profile, size, position, [f"--remote-debugging-port={self.debug_port}"]),
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = url
 
@@ -210,3 +248,17 @@ class Chromium:
         self.process.wait(timeout=10)
         shutil.rmtree(self.profile, ignore_errors=True)
 
+
+def app_frame(display_name, server):
+    """How much wider and taller Chromium's app window is than the page's viewport (its own frame),
+    from one launch showing the served page."""
+    browser = Chromium(display_name, server.url, (800, 600), (0, 0))
+    tab = None
+    try:
+        tab = browser.tab()
+        wait_for(lambda: tab.evaluate("document.readyState") == "complete", timeout=60, what="Chromium's page to load")
+        return tuple(tab.evaluate("[outerWidth - innerWidth, outerHeight - innerHeight]"))
+    finally:
+        if tab is not None:
+            tab.close()
+        browser.close()

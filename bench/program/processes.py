@@ -6,6 +6,7 @@ namespace of their own; from outside they are ordinary descendants, so following
 the program's process finds them all (bwrap, xdg-dbus-proxy and the WebKit processes alike)."""
 
 import os
+import re
 import signal
 
 from tests.e2e.harness import process_alive, wait_for
@@ -20,11 +21,17 @@ def _stat_fields(pid):
 
 
 def _name(pid):
+    """The process's command name; for Chromium's helpers, whose command names are all the
+    browser's, with the role its --type argument gives (renderer, gpu-process, zygote...)."""
     try:
         with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
+            name = f.read().strip()
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            # Chromium rewrites its helpers' command lines into one string of words.
+            role = re.search(rb"(?:^|[\0 ])--type=([^\0 ]+)", f.read())
     except OSError:
         return "?"
+    return f"{name} {role[1].decode(errors='replace')}" if role else name
 
 
 def tree(root):

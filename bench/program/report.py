@@ -34,7 +34,7 @@ def _count(value):
     return f"{value:.0f}"
 
 
-START_REFERENCES = (("floor window", "_floor"),)
+START_REFERENCES = (("floor window", "_floor"), ("Chromium app", "_chromium"))
 FRAME_REFERENCES = (("Chromium app", "_chromium"), ("WebKitGTK window", "_webkit"))
 
 # The table: figure, results key, format, references (name and key suffix), target key or None.

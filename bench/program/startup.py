@@ -1,11 +1,15 @@
 """Start-up and memory (--only startup).
 
-The program and the floor are launched directly, without WebDriver, in turns (the order rotates
-from run to run, so that neither always starts on the other's heels). The floor is
-qm_floor_window (floor_window.c): one GtkWindow with one WebKitWebView, the web process
-sandboxed, the same window size, an RGBA visual and a transparent view, showing the same built
-page files from dist/ through a minimal custom-scheme handler.
-Both get the same probe, which adds nothing to either: the X server reports each new
+The program and its two references are launched directly, without WebDriver, in turns (the order
+rotates from run to run, so that none always starts on another's heels):
+- the floor, qm_floor_window (floor_window.c): one GtkWindow with one WebKitWebView, the web
+  process sandboxed, the same window size, an RGBA visual and a transparent view, showing the same
+  built page files from dist/ through a minimal custom-scheme handler;
+- Chromium in app mode (devtools.app_command) showing the same built page from a local HTTP server
+  in a process of its own, with a fresh profile for every launch, its window sized so that the
+  page's viewport is the program's 1080 x 480. Nothing stands in for the shell's channel here: the
+  page calls it only from its handlers.
+All three get the same probe, which adds nothing to any of them: the X server reports each new
 top-level window, the window of the launched process (by _NET_WM_PID) is watched with the DAMAGE
 extension, and each repaint is captured. Start-up is the time from exec to the first picture that
 shows the page as its start-up script renders it, that is, the same picture as the window once it
@@ -15,13 +19,16 @@ picture does not count, so the figure covers the script having run and its resul
 screen. The time of the first picture of any kind ("first paint") and of the window's mapping are
 printed beside it.
 
-Memory is the proportional set size summed over the process tree (the program, WebKit's network
-and web processes, bwrap and any xdg-dbus-proxy) from /proc/<pid>/smaps_rollup, read once the
-window is still, so shared libraries count once.
+Memory is the proportional set size summed over the process tree (for the WebKit programs: the
+program, WebKit's network and web processes, bwrap and any xdg-dbus-proxy; for Chromium: the
+browser, its zygotes, renderer, GPU and utility processes) from /proc/<pid>/smaps_rollup, read
+once the window is still, so shared libraries count once.
 
 The first run of each is a warm-up and is not counted: the cache folder (XDG_CACHE_HOME, which
-holds Mesa's shader cache) is kept per program across its runs, as a user's would be."""
+holds Mesa's shader cache) is kept per program across its runs, as a user's would be. Chromium
+keeps its HTTP and code caches in its profile, so each of its launches starts without them."""
 
+import os
 import shutil
 import subprocess
 import tempfile
@@ -29,11 +36,11 @@ import time
 
 from tests.e2e import harness
 
-from . import processes, screen
-from .common import STILL_SECONDS, fresh_env, median, ratio, run_label, say
+from . import devtools, processes, screen
+from .common import STILL_SECONDS, WINDOW_POSITION, WINDOW_SIZE, fresh_env, median, ratio, run_label, say
 
 # The contenders in the order of the first run, and how the log and the results name them.
-PROGRAM, FLOOR = "program", "floor"
+PROGRAM, FLOOR, CHROMIUM = "program", "floor", "chromium"
 
 
 def launch_and_probe(command, display, cache_home):
@@ -78,14 +85,24 @@ def by_role(memory):
     return roles
 
 
+def chromium_command(display, server):
+    """The launch of Chromium for the figures: a window whose viewport is the program's size."""
+    dw, dh = devtools.app_frame(display.name, server)
+    size = (WINDOW_SIZE[0] + dw, WINDOW_SIZE[1] + dh)
+    say(f"  Chromium's window {size[0]} x {size[1]} for a {WINDOW_SIZE[0]} x {WINDOW_SIZE[1]} viewport")
+    return lambda work: devtools.app_command(server.url, os.path.join(work, "chromium-profile"), size, WINDOW_POSITION)
+
+
 def measure(paths, runs, results):
     say("== start-up and memory ==")
     display = harness.Display()
+    server = devtools.PageServer(paths.dist)
     caches = {}
     try:
         commands = {
             PROGRAM: lambda work: [paths.binary],
             FLOOR: lambda work: [paths.floor, paths.dist],
+            CHROMIUM: chromium_command(display, server),
         }
         caches = {name: tempfile.mkdtemp(prefix=f"qm-bench-cache-{name}-") for name in commands}
         samples = {name: [] for name in commands}
@@ -100,6 +117,7 @@ def measure(paths, runs, results):
                 if run > 0:
                     samples[name].append(figures)
     finally:
+        server.close()
         display.close()
         for folder in caches.values():
             shutil.rmtree(folder, ignore_errors=True)
@@ -119,7 +137,7 @@ def measure(paths, runs, results):
         for label, key in (("mapped", "mapped"), ("first paint", "painted"), ("page ready", "ready"))))
     results["startup"] = results["ready_program"]
     results["memory"] = results["pss_program"]
-    for name in (FLOOR,):
+    for name in (FLOOR, CHROMIUM):
         results[f"startup_{name}"] = results[f"ready_{name}"]
         results[f"memory_{name}"] = results[f"pss_{name}"]
     # The targets are about the floor.
