@@ -74,6 +74,12 @@ class PageServer:
         receiving.close()
         self.url = f"http://127.0.0.1:{self.port}/index.html"
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
     def close(self):
         self.process.terminate()
         self.process.join(timeout=10)
@@ -199,6 +205,12 @@ class Tab:
             if "method" in message:
                 self.events.append(message)
 
+    def wait_for_page(self, url, timeout=60.0):
+        """Waits until the tab shows the URL, loaded: a tab that DevTools lists may still hold the
+        empty document it opened with, where the page's storage is out of reach."""
+        wait_for(lambda: self.evaluate("[location.href, document.readyState]") == [url, "complete"], timeout=timeout,
+                 what=f"the tab to load {url}")
+
     def evaluate(self, expression):
         """Evaluates an expression in the page (awaiting it when it is a promise) and returns its value."""
         result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True)
@@ -223,6 +235,13 @@ class Chromium:
             app_command(url, profile, size, position, [f"--remote-debugging-port={self.debug_port}"]),
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.url = url
+        self.tabs = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
     def pid(self):
         return self.process.pid
@@ -235,7 +254,8 @@ class Chromium:
                 with urllib.request.urlopen(f"http://127.0.0.1:{self.debug_port}/json/list", timeout=2) as r:
                     for target in json.load(r):
                         if target.get("type") == "page" and target.get("url", "").startswith(self.url):
-                            return Tab(target["webSocketDebuggerUrl"])
+                            self.tabs.append(Tab(target["webSocketDebuggerUrl"]))
+                            return self.tabs[-1]
             except (OSError, ValueError):
                 pass
             if self.process.poll() is not None:
@@ -244,6 +264,9 @@ class Chromium:
         raise TimeoutError("Chromium did not list the page")
 
     def close(self):
+        """Closes its tabs' connections and ends the browser."""
+        for tab in self.tabs:
+            tab.close()
         processes.end_tree(self.process.pid)
         self.process.wait(timeout=10)
         shutil.rmtree(self.profile, ignore_errors=True)
@@ -252,13 +275,7 @@ class Chromium:
 def app_frame(display_name, server):
     """How much wider and taller Chromium's app window is than the page's viewport (its own frame),
     from one launch showing the served page."""
-    browser = Chromium(display_name, server.url, (800, 600), (0, 0))
-    tab = None
-    try:
+    with Chromium(display_name, server.url, (800, 600), (0, 0)) as browser:
         tab = browser.tab()
-        wait_for(lambda: tab.evaluate("document.readyState") == "complete", timeout=60, what="Chromium's page to load")
+        tab.wait_for_page(server.url)
         return tuple(tab.evaluate("[outerWidth - innerWidth, outerHeight - innerHeight]"))
-    finally:
-        if tab is not None:
-            tab.close()
-        browser.close()

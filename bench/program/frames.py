@@ -82,13 +82,12 @@ def frames_in_webkit(display, text, env, seconds):
 
 
 def frames_in_chromium(display, text, dist, seconds):
-    server = devtools.PageServer(dist)
-    browser = devtools.Chromium(display.name, server.url, WINDOW_SIZE, WINDOW_POSITION)
-    tab = None
-    try:
+    with devtools.PageServer(dist) as server, \
+            devtools.Chromium(display.name, server.url, WINDOW_SIZE, WINDOW_POSITION) as browser:
         tab = browser.tab()
         tab.call("Page.enable")
         tab.call("Page.addScriptToEvaluateOnNewDocument", source=page_script("channel_stand_in"))
+        tab.wait_for_page(server.url)
         tab.evaluate(f"localStorage.setItem({json.dumps(STORAGE_KEY)}, {json.dumps(state_record(text))})")
         tab.call("Page.reload", ignoreCache=True)
         shown_length = page_expression("shown_length")
@@ -103,11 +102,6 @@ def frames_in_chromium(display, text, dist, seconds):
                          what="Chromium's viewport size")
         sampler = page_expression("frame_sampler")
         return play_and_sample(browser.pid(), display, lambda: tab.evaluate(f"{sampler}({seconds * 1000})"))
-    finally:
-        if tab is not None:
-            tab.close()
-        browser.close()
-        server.close()
 
 
 def measure(paths, runs, results):
