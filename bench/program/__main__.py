@@ -15,10 +15,8 @@ import os
 import signal
 import sys
 
-from tests.e2e import harness
-
 from . import frames, importing, startup
-from .common import REPO
+from .common import REPO, harness
 from .report import report
 
 FIGURES = {"startup": startup.measure, "frames": frames.measure, "import": importing.measure}

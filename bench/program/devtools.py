@@ -17,10 +17,8 @@ import time
 import urllib.parse
 import urllib.request
 
-from tests.e2e.harness import free_port, wait_for
-
 from . import processes
-from .common import BASE_ENV
+from .common import BASE_ENV, harness
 
 CHROMIUM = "/usr/bin/chromium"
 
@@ -208,8 +206,8 @@ class Tab:
     def wait_for_page(self, url, timeout=60.0):
         """Waits until the tab shows the URL, loaded: a tab that DevTools lists may still hold the
         empty document it opened with, where the page's storage is out of reach."""
-        wait_for(lambda: self.evaluate("[location.href, document.readyState]") == [url, "complete"], timeout=timeout,
-                 what=f"the tab to load {url}")
+        harness.wait_for(lambda: self.evaluate("[location.href, document.readyState]") == [url, "complete"],
+                         timeout=timeout, what=f"the tab to load {url}")
 
     def evaluate(self, expression):
         """Evaluates an expression in the page (awaiting it when it is a promise) and returns its value."""
@@ -224,7 +222,7 @@ class Chromium:
 
     def __init__(self, display_name, url, size, position, env=None):
         self.profile = tempfile.mkdtemp(prefix="qm-bench-chromium-")
-        self.debug_port = free_port()
+        self.debug_port = harness.free_port()
         profile = os.path.join(self.profile, "profile")
         environment = dict(os.environ)
         environment.pop("WAYLAND_DISPLAY", None)

@@ -18,11 +18,9 @@ import shutil
 import tempfile
 import time
 
-from tests.e2e import harness
-
 from . import devtools, processes
-from .common import (STORAGE_KEY, WINDOW_POSITION, WINDOW_SIZE, median, page_expression, page_script, percentile,
-                     run_label, say, script_text, state_record, value_or_none)
+from .common import (STORAGE_KEY, WINDOW_POSITION, WINDOW_SIZE, harness, median, page_expression, page_script,
+                     percentile, run_label, say, script_text, state_record, value_or_none)
 
 SCRIPT_LINES = 2000
 FRAME_SECONDS = 30

@@ -20,10 +20,8 @@ import shutil
 import tempfile
 import time
 
-from tests.e2e import harness
-
 from . import dialog, screen
-from .common import STILL_SECONDS, median, page_expression, page_script, run_label, say, script_of_bytes
+from .common import STILL_SECONDS, harness, median, page_expression, page_script, run_label, say, script_of_bytes
 
 IMPORT_BYTES = 1024 * 1024
 

@@ -9,7 +9,7 @@ import os
 import re
 import signal
 
-from tests.e2e.harness import process_alive, wait_for
+from .common import harness
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -100,7 +100,7 @@ def end_tree(root, timeout=10.0):
     _send([root], signal.SIGTERM)
     if _wait_gone(members, timeout):
         return
-    _send([pid for pid in members if process_alive(pid)], signal.SIGKILL)
+    _send([pid for pid in members if harness.process_alive(pid)], signal.SIGKILL)
     _wait_gone(members, timeout)
 
 
@@ -115,8 +115,8 @@ def _send(pids, sig):
 def _wait_gone(pids, timeout):
     """Waits until none of the processes is alive; False if some still are at the timeout."""
     try:
-        wait_for(lambda: not any(process_alive(pid) for pid in pids), timeout=timeout, interval=0.02,
-                 what="the processes to end")
+        harness.wait_for(lambda: not any(harness.process_alive(pid) for pid in pids), timeout=timeout,
+                         interval=0.02, what="the processes to end")
         return True
     except TimeoutError:
         return False

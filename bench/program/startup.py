@@ -34,10 +34,8 @@ import subprocess
 import tempfile
 import time
 
-from tests.e2e import harness
-
 from . import devtools, processes, screen
-from .common import STILL_SECONDS, WINDOW_POSITION, WINDOW_SIZE, fresh_env, median, ratio, run_label, say
+from .common import STILL_SECONDS, WINDOW_POSITION, WINDOW_SIZE, fresh_env, harness, median, ratio, run_label, say
 
 # The contenders in the order of the first run, and how the log and the results name them.
 PROGRAM, FLOOR, CHROMIUM = "program", "floor", "chromium"
