@@ -48,6 +48,7 @@ class _QuietServer(http.server.ThreadingHTTPServer):
 
 
 def _serve(folder, ready):
+    # Only this machine can reach it, and it serves the built page's folder and nothing else.
     server = _QuietServer(("127.0.0.1", 0), functools.partial(_QuietHandler, directory=folder))
     ready.send(server.server_address[1])
     ready.close()
@@ -91,6 +92,7 @@ def app_command(url, profile, size, position, extra=()):
     # Chinese page would not be asked, and the offer is a bubble of its own drawn over the page.
     with open(os.path.join(profile, "Default", "Preferences"), "w") as f:
         json.dump({"translate": {"enabled": False}}, f)
+    # There is no GPU under Xvfb; Chromium is told so (--disable-gpu) rather than left to find out.
     command = [CHROMIUM, f"--app={url}", f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
                "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-quic",
                "--disable-gpu", "--password-store=basic", "--force-device-scale-factor=1",
