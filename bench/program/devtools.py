@@ -3,6 +3,7 @@ the standard library: a local HTTP server for the page files, Chromium itself, a
 WebSocket client for the protocol."""
 
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -72,12 +73,6 @@ class PageServer:
         self.port = receiving.recv()
         receiving.close()
         self.url = f"http://127.0.0.1:{self.port}/index.html"
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def close(self):
         self.process.terminate()
@@ -237,12 +232,6 @@ class Chromium:
         self.url = url
         self.tabs = []
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
     def pid(self):
         return self.process.pid
 
@@ -275,7 +264,7 @@ class Chromium:
 def app_frame(display_name, server):
     """How much wider and taller Chromium's app window is than the page's viewport (its own frame),
     from one launch showing the served page."""
-    with Chromium(display_name, server.url, (800, 600), (0, 0)) as browser:
+    with contextlib.closing(Chromium(display_name, server.url, (800, 600), (0, 0))) as browser:
         tab = browser.tab()
         tab.wait_for_page(server.url)
         return tuple(tab.evaluate("[outerWidth - innerWidth, outerHeight - innerHeight]"))

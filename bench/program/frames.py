@@ -13,6 +13,7 @@ before and after the 30 s; the X server's own CPU is printed beside it, because 
 through it. A 5 s run of each comes first and is not counted, so the shader cache is warm as in
 the start-up figures."""
 
+import contextlib
 import json
 import shutil
 import tempfile
@@ -80,8 +81,8 @@ def frames_in_webkit(display, text, env, seconds):
 
 
 def frames_in_chromium(display, text, dist, seconds):
-    with devtools.PageServer(dist) as server, \
-            devtools.Chromium(display.name, server.url, WINDOW_SIZE, WINDOW_POSITION) as browser:
+    with contextlib.closing(devtools.PageServer(dist)) as server, \
+            contextlib.closing(devtools.Chromium(display.name, server.url, WINDOW_SIZE, WINDOW_POSITION)) as browser:
         tab = browser.tab()
         tab.call("Page.enable")
         tab.call("Page.addScriptToEvaluateOnNewDocument", source=page_script("channel_stand_in"))
