@@ -218,17 +218,20 @@ class Chromium:
     """Chromium in app mode on the given display (app_command), reachable over DevTools."""
 
     def __init__(self, display_name, url, size, position, env=None):
-        self.profile = tempfile.mkdtemp(prefix="qm-bench-chromium-")
-        self.debug_port = harness.free_port()
-        profile = os.path.join(self.profile, "profile")
+        self.folder = tempfile.mkdtemp(prefix="qm-bench-chromium-")
+        self.profile_folder = os.path.join(self.folder, "profile")
+        self.log = os.path.join(self.folder, "stderr")
         environment = dict(os.environ)
         environment.pop("WAYLAND_DISPLAY", None)
         environment.update(BASE_ENV)
         environment.update({"DISPLAY": display_name})
         environment.update(env or {})
-        self.process = subprocess.Popen(
-            app_command(url, profile, size, position, [f"--remote-debugging-port={self.debug_port}"]),
-            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Chromium picks the DevTools port itself and writes it into the profile, so that two
+        # browsers starting at once cannot be handed the same one.
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                app_command(url, self.profile_folder, size, position, ["--remote-debugging-port=0"]),
+                env=environment, stdout=subprocess.DEVNULL, stderr=log)
         self.url = url
         self.tabs = []
 
@@ -240,7 +243,9 @@ class Chromium:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             try:
-                with urllib.request.urlopen(f"http://127.0.0.1:{self.debug_port}/json/list", timeout=2) as r:
+                with open(os.path.join(self.profile_folder, "DevToolsActivePort")) as f:
+                    port = int(f.readline())
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=2) as r:
                     for target in json.load(r):
                         if target.get("type") == "page" and target.get("url", "").startswith(self.url):
                             self.tabs.append(Tab(target["webSocketDebuggerUrl"]))
@@ -248,7 +253,9 @@ class Chromium:
             except (OSError, ValueError):
                 pass
             if self.process.poll() is not None:
-                raise DevToolsError(f"Chromium ended with status {self.process.returncode}")
+                with open(self.log, errors="replace") as f:
+                    said = f.read()[-2000:]
+                raise DevToolsError(f"Chromium ended with status {self.process.returncode}: {said}")
             time.sleep(0.1)
         raise TimeoutError("Chromium did not list the page")
 
@@ -258,7 +265,7 @@ class Chromium:
             tab.close()
         processes.end_tree(self.process.pid)
         self.process.wait(timeout=10)
-        shutil.rmtree(self.profile, ignore_errors=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def app_frame(display_name, server):
