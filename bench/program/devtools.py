@@ -3,21 +3,23 @@ the standard library: a local HTTP server for the page files, Chromium itself, a
 WebSocket client for the protocol."""
 
 import base64
+import contextlib
 import functools
 import http.server
 import json
+import multiprocessing
 import os
 import shutil
 import socket
 import struct
 import subprocess
 import tempfile
-import threading
 import time
 import urllib.parse
 import urllib.request
 
-import processes
+from . import processes
+from .common import BASE_ENV, harness
 
 CHROMIUM = "/usr/bin/chromium"
 
@@ -32,12 +34,6 @@ CONTENT_TYPES = {
     ".woff2": "font/woff2",
 }
 
-# The page calls the shell's channel only from its handlers; in Chromium a stand-in answers null.
-CHANNEL_STAND_IN = """window.__QUILLMARQUEE_INTERNALS__ = {
-  invoke: async () => null,
-  metadata: { currentWindow: { label: 'main' }, currentWebview: { label: 'main' } },
-};"""
-
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **CONTENT_TYPES}
@@ -46,19 +42,62 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class _QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that drops a connection it no longer needs (the favicon's) is no fault.
+        pass
+
+
+def _serve(folder, ready):
+    # Only this machine can reach it, and it serves the built page's folder and nothing else.
+    server = _QuietServer(("127.0.0.1", 0), functools.partial(_QuietHandler, directory=folder))
+    ready.send(server.server_address[1])
+    ready.close()
+    server.serve_forever()
+
+
 class PageServer:
-    """Serves the page files of one folder on a free local port."""
+    """Serves the page files of one folder on a free local port, from a process of its own: the
+    benchmark's own work (capturing pictures holds Python's interpreter lock) must not delay the
+    browser's requests."""
 
     def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.port = self.httpd.server_address[1]
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        context = multiprocessing.get_context("fork")
+        receiving, sending = context.Pipe(duplex=False)
+        self.process = context.Process(target=_serve, args=(folder, sending), daemon=True)
+        self.process.start()
+        sending.close()
+        if not receiving.poll(30):
+            self.close()
+            raise RuntimeError("the page server did not start")
+        self.port = receiving.recv()
+        receiving.close()
+        self.url = f"http://127.0.0.1:{self.port}/index.html"
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.process.terminate()
+        self.process.join(timeout=10)
+
+
+def app_command(url, profile, size, position, extra=()):
+    """Debian's Chromium showing one page URL in app mode, as a user would start it, less what reaches
+    out to the network or asks questions on a first run. The profile folder is made afresh."""
+    os.makedirs(os.path.join(profile, "Default"))
+    # Translation is offered because the browser's language is not the page's; a user of this
+    # Chinese page would not be asked, and the offer is a bubble of its own drawn over the page.
+    with open(os.path.join(profile, "Default", "Preferences"), "w") as f:
+        json.dump({"translate": {"enabled": False}}, f)
+    # There is no GPU under Xvfb; Chromium is told so (--disable-gpu) rather than left to find out.
+    command = [CHROMIUM, f"--app={url}", f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync", "--disable-quic",
+               "--disable-gpu", "--password-store=basic", "--force-device-scale-factor=1",
+               f"--window-size={size[0]},{size[1]}", f"--window-position={position[0]},{position[1]}", *extra]
+    # Chromium's sandbox refuses to run as root; as another user it stays on, as it would for them.
+    # Without it Chromium shows a bar warning of the flag, which --test-type leaves out, so the
+    # window shows what a user's would.
+    if os.geteuid() == 0:
+        command += ["--no-sandbox", "--test-type"]
+    return command
 
 
 class DevToolsError(RuntimeError):
@@ -161,6 +200,12 @@ class Tab:
             if "method" in message:
                 self.events.append(message)
 
+    def wait_for_page(self, url, timeout=60.0):
+        """Waits until the tab shows the URL, loaded: a tab that DevTools lists may still hold the
+        empty document it opened with, where the page's storage is out of reach."""
+        harness.wait_for(lambda: self.evaluate("[location.href, document.readyState]") == [url, "complete"],
+                         timeout=timeout, what=f"the tab to load {url}")
+
     def evaluate(self, expression):
         """Evaluates an expression in the page (awaiting it when it is a promise) and returns its value."""
         result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True)
@@ -170,23 +215,25 @@ class Tab:
 
 
 class Chromium:
-    """Debian's Chromium in app mode on the given display, showing one page URL, with a fresh profile."""
+    """Chromium in app mode on the given display (app_command), reachable over DevTools."""
 
     def __init__(self, display_name, url, size, position, env=None):
-        self.profile = tempfile.mkdtemp(prefix="qm-bench-chromium-")
-        self.debug_port = _free_port()
+        self.folder = tempfile.mkdtemp(prefix="qm-bench-chromium-")
+        self.profile_folder = os.path.join(self.folder, "profile")
+        self.log = os.path.join(self.folder, "stderr")
         environment = dict(os.environ)
         environment.pop("WAYLAND_DISPLAY", None)
-        environment.update({"DISPLAY": display_name, "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1"})
+        environment.update(BASE_ENV)
+        environment.update({"DISPLAY": display_name})
         environment.update(env or {})
-        self.process = subprocess.Popen(
-            [CHROMIUM, f"--app={url}", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             f"--user-data-dir={self.profile}", f"--remote-debugging-port={self.debug_port}",
-             f"--window-size={size[0]},{size[1]}", f"--window-position={position[0]},{position[1]}",
-             "--force-device-scale-factor=1", "--password-store=basic", "--no-default-browser-check"],
-            env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Chromium picks the DevTools port itself and writes it into the profile, so that two
+        # browsers starting at once cannot be handed the same one.
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen(
+                app_command(url, self.profile_folder, size, position, ["--remote-debugging-port=0"]),
+                env=environment, stdout=subprocess.DEVNULL, stderr=log)
         self.url = url
+        self.tabs = []
 
     def pid(self):
         return self.process.pid
@@ -196,24 +243,35 @@ class Chromium:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             try:
-                with urllib.request.urlopen(f"http://127.0.0.1:{self.debug_port}/json/list", timeout=2) as r:
+                with open(os.path.join(self.profile_folder, "DevToolsActivePort")) as f:
+                    port = int(f.readline())
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=2) as r:
                     for target in json.load(r):
                         if target.get("type") == "page" and target.get("url", "").startswith(self.url):
-                            return Tab(target["webSocketDebuggerUrl"])
+                            self.tabs.append(Tab(target["webSocketDebuggerUrl"]))
+                            return self.tabs[-1]
             except (OSError, ValueError):
                 pass
             if self.process.poll() is not None:
-                raise DevToolsError(f"Chromium ended with status {self.process.returncode}")
+                with open(self.log, errors="replace") as f:
+                    said = f.read()[-2000:]
+                raise DevToolsError(f"Chromium ended with status {self.process.returncode}: {said}")
             time.sleep(0.1)
         raise TimeoutError("Chromium did not list the page")
 
     def close(self):
+        """Closes its tabs' connections and ends the browser."""
+        for tab in self.tabs:
+            tab.close()
         processes.end_tree(self.process.pid)
         self.process.wait(timeout=10)
-        shutil.rmtree(self.profile, ignore_errors=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def _free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def app_frame(display_name, server):
+    """How much wider and taller Chromium's app window is than the page's viewport (its own frame),
+    from one launch showing the served page."""
+    with contextlib.closing(Chromium(display_name, server.url, (800, 600), (0, 0))) as browser:
+        tab = browser.tab()
+        tab.wait_for_page(server.url)
+        return tuple(tab.evaluate("[outerWidth - innerWidth, outerHeight - innerHeight]"))

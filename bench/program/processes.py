@@ -6,8 +6,10 @@ namespace of their own; from outside they are ordinary descendants, so following
 the program's process finds them all (bwrap, xdg-dbus-proxy and the WebKit processes alike)."""
 
 import os
+import re
 import signal
-import time
+
+from .common import harness
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -19,11 +21,17 @@ def _stat_fields(pid):
 
 
 def _name(pid):
+    """The process's command name; for Chromium's helpers, whose command names are all the
+    browser's, with the role its --type argument gives (renderer, gpu-process, zygote...)."""
     try:
         with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
+            name = f.read().strip()
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            # Chromium rewrites its helpers' command lines into one string of words.
+            role = re.search(rb"(?:^|[\0 ])--type=([^\0 ]+)", f.read())
     except OSError:
         return "?"
+    return f"{name} {role[1].decode(errors='replace')}" if role else name
 
 
 def tree(root):
@@ -90,10 +98,10 @@ def end_tree(root, timeout=10.0):
     Any that are still there after the timeout are killed, each by its own id."""
     members = tree(root)
     _send([root], signal.SIGTERM)
-    remaining = _wait_gone(members, timeout)
-    if remaining:
-        _send(remaining, signal.SIGKILL)
-        _wait_gone(remaining, timeout)
+    if _wait_gone(members, timeout):
+        return
+    _send([pid for pid in members if harness.process_alive(pid)], signal.SIGKILL)
+    _wait_gone(members, timeout)
 
 
 def _send(pids, sig):
@@ -105,17 +113,10 @@ def _send(pids, sig):
 
 
 def _wait_gone(pids, timeout):
-    """Waits until none of the processes is alive; returns those still alive at the timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        pids = [pid for pid in pids if _alive(pid)]
-        if not pids or time.monotonic() > deadline:
-            return pids
-        time.sleep(0.02)
-
-
-def _alive(pid):
+    """Waits until none of the processes is alive; False if some still are at the timeout."""
     try:
-        return _stat_fields(pid)[0] != "Z"
-    except OSError:
+        harness.wait_for(lambda: not any(harness.process_alive(pid) for pid in pids), timeout=timeout,
+                         interval=0.02, what="the processes to end")
+        return True
+    except TimeoutError:
         return False

@@ -1,0 +1,10 @@
+"""Whole-program figures of 墨岚笺 (quillmarquee), each beside its references measured in the same
+run, with the ratios. Run from the repository root:
+
+    /usr/bin/python3 -B -m bench.program [--runs N] [--only startup|frames|import]
+
+One module per figure (startup, frames, importing) and one for the table (report); the probes
+they share are screen (pictures from the X server), processes (memory and CPU from /proc), devtools
+(Chromium over the DevTools protocol), dialog (the open dialog driven by keys) and common; the
+scripts the benchmarks run in the page are the files in scripts/. The program itself is driven
+through the end-to-end tests' WebDriver harness, tests/e2e/harness.py."""
