@@ -10,6 +10,8 @@ const outDir = fileURLToPath(new URL(config.build.frontendDist, new URL('../conf
 export default defineConfig({
   root: here,
   base: '/',
+  // The page's version texts take the version from the configuration, its one source.
+  define: { __QM_APP_VERSION__: JSON.stringify(config.version) },
   build: {
     outDir,
     emptyOutDir: true,

@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "shell/protocol/page_assets.hpp"
+#include "embedded/page_assets.hpp"
 #include "shell/protocol/serve.hpp"
 
 namespace {

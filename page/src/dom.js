@@ -1,5 +1,6 @@
 // Element lookup, the status line and the version texts.
-export const APP_VERSION = 'v1.6.0';
+// The version is config/app.json's, put in by the page build (page/vite.config.js).
+export const APP_VERSION = `v${__QM_APP_VERSION__}`;
 export const BUILD_DATE = '2026-10-28';
 
 const STATUS_CLEAR_MS = 3000;

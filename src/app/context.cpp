@@ -1,6 +1,7 @@
 #include "app/context.hpp"
 
-#include "app/embedded.hpp"
+#include "embedded/files.hpp"
+#include "embedded/scripts.hpp"
 #include "shell/acl/access_authority.hpp"
 #include "shell/config/configuration.hpp"
 #include "shell/core/semver.hpp"

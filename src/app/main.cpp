@@ -1,7 +1,7 @@
 #include "app/context.hpp"
 #include "app/process_start.hpp"
 #include "app/startup.hpp"
-#include "shell/protocol/page_assets.hpp"
+#include "embedded/page_assets.hpp"
 
 // The program takes no command-line options; whatever the command line holds is ignored.
 int main(int, char**) {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "embedded/files.hpp"
 #include "shell/acl/capability_grant.hpp"
-#include "shell/acl/embedded_grant.hpp"
 #include "shell/acl/manifests.hpp"
 #include "shell/acl/resolve.hpp"
 

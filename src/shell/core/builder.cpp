@@ -1,7 +1,7 @@
 #include "shell/core/builder.hpp"
 
+#include "embedded/scripts.hpp"
 #include "shell/channel/router.hpp"
-#include "shell/core/embedded_scripts.hpp"
 #include "shell/core/page_origin.hpp"
 #include "shell/core/paths.hpp"
 #include "shell/services/app_service.hpp"
@@ -58,6 +58,8 @@ std::vector<std::string> builder::start_scripts(const app_context& context) cons
     scripts.emplace_back(embedded::drag_region_js);
     if (context.global_api_scripts)
         for (std::string_view script : *context.global_api_scripts) scripts.emplace_back(script);
+    // Goes with the backend's menu filter; the script says why.
+    scripts.emplace_back(embedded::context_menu_js);
     return scripts;
 }
 

@@ -2,12 +2,9 @@
 
 #include <string_view>
 
-namespace qm::shell::gtk {
-namespace embedded {
-// src/shell/scripts/caption_hit_test.js: whether a point of the page is on a bare drag region.
-extern const std::string_view caption_hit_test_js;
-} // namespace embedded
+#include "embedded/scripts.hpp"
 
+namespace qm::shell::gtk {
 namespace {
 
 // Security: the question is asked in a script world of its own, which the page's scripts cannot

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "shell/gtk/embedded.hpp"
+#include "embedded/scripts.hpp"
 
 namespace qm::shell::gtk {
 namespace {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <memory>
 
-#include "shell/gtk/embedded.hpp"
 #include "shell/gtk/wkg.context_menu.hpp"
 #include "shell/gtk/wkg.scheme.hpp"
 
@@ -71,12 +70,7 @@ page_view::page_view(WebKitWebContext* context, const page_channel& channel, opt
         webkit_user_content_manager_add_script(m_content.get(), script);
         webkit_user_script_unref(script);
     }
-    // Goes with the menu filter below (trim_context_menu); the script says why.
-    const std::string menu_script(embedded::context_menu_js);
-    WebKitUserScript* script = webkit_user_script_new(menu_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content.get(), script);
-    webkit_user_script_unref(script);
+    // The builder's last start script, context_menu.js, goes with the menu filter below (trim_context_menu).
     // The signal is connected before the handler exists, so no message can arrive unheard.
     const std::string signal = "script-message-received::" + m_channel.message_handler_name;
     m_message_signal = signal_connection(

@@ -1,8 +1,8 @@
 #include "shell/services/dialog_service.hpp"
 
+#include "embedded/scripts.hpp"
 #include "shell/protocol/utf8.hpp"
 #include "shell/services/dialog_options.hpp"
-#include "shell/services/embedded_scripts.hpp"
 
 namespace qm::services {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "embedded/files.hpp"
 #include "shell/acl/capability_grant.hpp"
-#include "shell/acl/embedded_grant.hpp"
 
 namespace qm::acl {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "app/context.hpp"
 #include "app/startup.hpp"
+#include "embedded/scripts.hpp"
 
 namespace {
 
@@ -48,6 +49,18 @@ TEST(Startup, RunsTheShellWithTheContextAndReturnsItsStatus) {
     ASSERT_FALSE(fake_backend::scripts.empty());
     EXPECT_EQ(fake_backend::scripts.front().find("@QUILLMARQUEE_INVOKE_KEY@"), std::string::npos);
     EXPECT_NE(fake_backend::scripts.front().find("__QUILLMARQUEE_INTERNALS__"), std::string::npos);
+}
+
+TEST(Startup, StartScriptsRunInTheOrderOfTheEmbeddedList) {
+    ASSERT_EQ(app::run(hooks_with(0)), 0);
+    const auto listed = embedded::start_scripts();
+    ASSERT_EQ(fake_backend::scripts.size(), listed.size());
+    // The channel core differs from its file only where this run's key replaced the placeholder.
+    const std::string_view channel = listed.front();
+    const std::size_t key_at = channel.find("@QUILLMARQUEE_INVOKE_KEY@");
+    ASSERT_NE(key_at, std::string_view::npos);
+    EXPECT_EQ(std::string_view(fake_backend::scripts.front()).substr(0, key_at), channel.substr(0, key_at));
+    for (std::size_t i = 1; i < listed.size(); ++i) EXPECT_EQ(fake_backend::scripts[i], listed[i]) << "script " << i;
 }
 
 TEST(StartupDeathTest, ThreadThatCannotBeCreated) {

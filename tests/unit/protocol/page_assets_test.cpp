@@ -1,6 +1,6 @@
 // The real page, as the page build wrote it: every file its markup and scripts refer to is in
 // the table and served with the type the page needs.
-#include "shell/protocol/page_assets.hpp"
+#include "embedded/page_assets.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 
 namespace qm::generated {
 
-// The built page, compiled in by qm_assetgen from the page build's output (library qm_page_assets).
+// The built page, compiled in by qm_assetgen from the page build's output (library qm_page_assets,
+// src/embedded/CMakeLists.txt).
 protocol::asset_table page_asset_table();
 
 } // namespace qm::generated
