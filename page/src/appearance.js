@@ -1,7 +1,8 @@
-// Appearance settings: applying them to the scroll area, the panel's controls, and opening and
-// collapsing the settings panel.
+// Appearance settings: the panel's controls that change them, and opening and collapsing the
+// settings panel.
 import { state, saveState } from './state.js';
 import { byId } from './dom.js';
+import { applyAppearance, renderSwatches } from './render.js';
 
 // Each slider writes one numeric setting and echoes its value text in a label.
 const SLIDERS = [
@@ -12,24 +13,9 @@ const SLIDERS = [
 
 const FALLBACK_COLOR = '#ffffff';
 
-export function applyAppearance(settings) {
-  const content = byId('scrollContent');
-  content.style.fontSize = `${settings.fontSize}px`;
-  content.style.color = settings.fontColor;
-  content.style.lineHeight = '1.4';
-  content.classList.toggle('mirrored', Boolean(settings.mirrorMode));
-  document.documentElement.style.setProperty('--bg-alpha', String(1 - settings.bgTransparency / 100));
-}
-
 export function saveAndApply() {
   saveState(state);
   applyAppearance(state.settings);
-}
-
-export function refreshSwatches() {
-  for (const swatch of document.querySelectorAll('.swatch')) {
-    swatch.classList.toggle('active', swatch.dataset.color === state.settings.fontColor);
-  }
 }
 
 function setOpen(open) {
@@ -61,7 +47,7 @@ export function wireSettingsControls() {
   for (const swatch of document.querySelectorAll('.swatch')) {
     swatch.addEventListener('click', () => {
       state.settings.fontColor = swatch.dataset.color || FALLBACK_COLOR;
-      refreshSwatches();
+      renderSwatches();
       saveAndApply();
     });
   }

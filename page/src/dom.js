@@ -50,6 +50,12 @@ export function showStatus(message) {
   else show(warning.text + WARNING_JOINER + text, warning);
 }
 
+// The text of a failure for the status line: an error's message, else the value itself (the
+// channel rejects with its error string).
+export function reasonText(reason) {
+  return reason instanceof Error ? reason.message : String(reason);
+}
+
 // Shows a warning that changes will not be kept; every call shows it anew for its full time.
 export function showWarning(message) {
   warning = { text: String(message) };

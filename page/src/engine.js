@@ -1,18 +1,9 @@
 // Playback engine: moves the current preset's text up through the scroll area, one step per
 // animation frame, and runs the 3-2-1 countdown that leads into playback.
-import { state, currentPreset, DEFAULT_STATE } from './state.js';
+import { state, currentPreset, DEFAULT_STATE, playback } from './state.js';
 import { byId, showStatus } from './dom.js';
+import { renderPlayButton } from './render.js';
 import { commitEdit, setEditMode } from './edit.js';
-
-// The page's one playback state. A frame request is pending exactly while `playing` is on;
-// a `lastFrameTime` of 0 means no frame has been seen since playback started.
-export const playback = {
-  playing: false,
-  offset: 0,
-  lastFrameTime: 0,
-  frameRequest: null,
-  countdownTimer: null,
-};
 
 const COUNTDOWN_FROM = 3;
 const COUNTDOWN_TICK_MS = 1000;
@@ -59,13 +50,6 @@ export function onFrame(timestamp) {
   }
   applyOffset();
   if (playback.playing) playback.frameRequest = requestAnimationFrame(onFrame);
-}
-
-export function renderPlayButton() {
-  const button = byId('playPauseBtn');
-  button.textContent = playback.playing ? '⏸' : '▶';
-  button.title = playback.playing ? '暂停' : '播放';
-  button.classList.toggle('playing', playback.playing);
 }
 
 export function play() {

@@ -1,47 +1,16 @@
 // Floating mode: on Windows the window is pinned on top while the text scrolls from its start;
 // elsewhere the button asks the companion overlay, through the bridge command, to show the text.
-import { state, currentPreset } from './state.js';
-import { byId, showStatus } from './dom.js';
+import { state, currentPreset, playback, floating } from './state.js';
+import { showStatus, reasonText } from './dom.js';
 import { isWindows } from './platform.js';
 import { invoke } from './channel.js';
+import { renderFloatingButton } from './render.js';
 import { commitEdit } from './edit.js';
+import { play, stop, applyOffset } from './engine.js';
 import { collapseSettings } from './appearance.js';
-import { playback, play, stop, applyOffset } from './engine.js';
-import { reasonText } from './importer.js';
-
-// The floating flag is page state only: every start begins not floating.
-export const floating = { on: false };
-
-const FACES = {
-  on: {
-    text: '退出悬浮',
-    background: 'rgba(251, 191, 36, 0.28)',
-    borderColor: 'rgba(251, 191, 36, 0.8)',
-    color: '#ffd66b',
-    title: '退出悬浮（停止滚动并进入编辑状态）',
-  },
-  off: {
-    text: '悬浮',
-    background: 'rgba(74, 158, 255, 0.4)',
-    borderColor: 'rgba(74, 158, 255, 0.7)',
-    color: 'white',
-    title: '悬浮模式（置顶、收起设置，并直接开始滚动）',
-  },
-};
 
 const FIELD_SEPARATOR = '\u001f';
 const BRIDGE_NOT_WRITTEN = '启动失败: 无法写入悬浮窗请求文件';
-
-export function renderFloatingButton() {
-  const face = floating.on ? FACES.on : FACES.off;
-  const button = byId('startFloatingBtn');
-  button.textContent = face.text;
-  button.style.background = face.background;
-  button.style.borderColor = face.borderColor;
-  button.style.color = face.color;
-  button.style.fontWeight = 'bold';
-  button.title = face.title;
-}
 
 export async function setPinned(on) {
   try {

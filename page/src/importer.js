@@ -1,7 +1,7 @@
 // Text-file import: the native open dialog picks a plain-text or Markdown file, whose text
 // replaces a preset's text and title.
 import { state, titleFromText, saveState } from './state.js';
-import { showStatus } from './dom.js';
+import { showStatus, reasonText } from './dom.js';
 import { renderAll } from './render.js';
 import { commitEdit } from './edit.js';
 import { resetScroll } from './engine.js';
@@ -13,12 +13,6 @@ const DIALOG_OPTIONS = {
   multiple: false,
   filters: [{ name: '文本文件', extensions: ['txt', 'md'] }],
 };
-
-// The text of a failure for the status line: an error's message, else the value itself (the
-// channel rejects with its error string).
-export function reasonText(reason) {
-  return reason instanceof Error ? reason.message : String(reason);
-}
 
 function fileName(path) {
   return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);

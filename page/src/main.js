@@ -2,16 +2,17 @@
 import { initState } from './state.js';
 import { isWindows } from './platform.js';
 import { byId, showVersion } from './dom.js';
-import { renderAll } from './render.js';
 import { invoke } from './channel.js';
+import { renderAll, renderFloatingButton } from './render.js';
+import { setEditMode, wirePlainTextInput } from './edit.js';
 import { togglePlay, startCountdown } from './engine.js';
-import { setEditMode, wireDragScrolling, wirePlainTextInput } from './edit.js';
-import { addPreset, previousPreset, nextPreset } from './presets.js';
+import { addPreset, previousPreset, nextPreset, wirePresetList } from './presets.js';
+import { toggleFloating } from './floating.js';
+import { wireDragScrolling } from './drag.js';
 import { toggleSettings, wireSettingsControls } from './appearance.js';
-import { toggleFloating, renderFloatingButton } from './floating.js';
 
-// The record is loaded before anything is rendered. The playback, floating and press state
-// take their initial values when their modules load, which is before this line runs.
+// The record is loaded before anything is rendered. The playback and floating state take their
+// initial values when their module loads, which is before this line runs.
 initState();
 
 if (isWindows) {
@@ -24,6 +25,7 @@ renderAll();
 setEditMode(true);
 wireDragScrolling();
 wirePlainTextInput();
+wirePresetList();
 showVersion();
 
 // Handlers are wrapped so that none of them receives the event as an argument.

@@ -1,45 +1,34 @@
-// The preset list in the settings panel and the operations that add, switch, rename and
-// delete presets.
+// The preset list's buttons and the operations that add, switch, rename and delete presets.
 import { state, newPresetId, saveState, currentPreset } from './state.js';
 import { byId, showStatus } from './dom.js';
-import { renderAll } from './render.js';
+import { renderAll, renderPresetList } from './render.js';
 import { commitEdit } from './edit.js';
 import { stop, resetScroll, clearCountdown, startCountdown } from './engine.js';
 import { importIntoPreset } from './importer.js';
 
-// The four buttons of a row, in their order; `act` receives the row's position.
-const ROW_BUTTONS = [
-  { className: 'prompt-title', title: '点击切换到此预设', act: (i) => switchPreset(i) },
-  { className: 'prompt-rename', text: '✎', title: '重命名', act: (i) => renamePreset(i) },
-  { className: 'prompt-import', text: '📂', title: '导入文件到此预设', act: (i) => importIntoPreset(i) },
-  { className: 'prompt-delete', text: '×', title: '删除', act: (i) => deletePreset(i) },
-];
+// What each button of a preset row does, by the button's class, given the row's position.
+const ROW_ACTIONS = {
+  'prompt-title': (i) => switchPreset(i),
+  'prompt-rename': (i) => renamePreset(i),
+  'prompt-import': (i) => importIntoPreset(i),
+  'prompt-delete': (i) => deletePreset(i),
+};
 
 function isPosition(i) {
   return Number.isInteger(i) && i >= 0 && i < state.prompts.length;
 }
 
-function rowLabel(preset, i) {
-  return `${i + 1}. ${preset.title === '' ? '未命名' : preset.title}`;
-}
-
-export function renderPresetList() {
+// One listener serves every row the list shows now or later. The list is rendered afresh on every
+// change of the presets, so a row's place among the rows is the position of its preset.
+export function wirePresetList() {
   const list = byId('promptsList');
-  list.replaceChildren();
-  const lone = state.prompts.length === 1;
-  state.prompts.forEach((preset, i) => {
-    const row = document.createElement('div');
-    row.className = i === state.currentIndex ? 'prompt-row active' : 'prompt-row';
-    for (const kind of ROW_BUTTONS) {
-      const button = document.createElement('button');
-      button.className = kind.className;
-      button.textContent = kind.text ?? rowLabel(preset, i);
-      button.title = kind.title;
-      if (kind.className === 'prompt-delete') button.disabled = lone;
-      button.addEventListener('click', () => kind.act(i));
-      row.append(button);
-    }
-    list.append(row);
+  list.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button === null || button.disabled) return;
+    const row = button.parentElement;
+    if (row.parentElement !== list) return;
+    const act = ROW_ACTIONS[button.className];
+    if (act !== undefined) act([...list.children].indexOf(row));
   });
 }
 

@@ -1,5 +1,5 @@
 // The page's one state record: its shape and defaults, the repair of whatever storage holds,
-// and the write-through save.
+// and the write-through save; beside it the playback state, which is never stored.
 import { showWarning, clearWarning } from './dom.js';
 
 export const STORAGE_KEY = 'prompter-state';
@@ -26,6 +26,19 @@ const SAVE_REFUSED_MESSAGE = '无法保存更改：本地存储已满或不可�
 
 // The page's one record, set once by initState at start-up and changed in place afterwards.
 export let state;
+
+// The page's one playback state. A frame request is pending exactly while `playing` is on;
+// a `lastFrameTime` of 0 means no frame has been seen since playback started.
+export const playback = {
+  playing: false,
+  offset: 0,
+  lastFrameTime: 0,
+  frameRequest: null,
+  countdownTimer: null,
+};
+
+// The floating flag is page state only, like playback: every start begins not floating.
+export const floating = { on: false };
 
 export function newPresetId() {
   return Date.now().toString(36) + Math.random().toString(36).slice(2, 7);

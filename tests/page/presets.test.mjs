@@ -134,6 +134,21 @@ test('adding a preset during a countdown: the new preset is current and the coun
   assert.equal(await h.page.isDisabled('.prompt-row:nth-child(1) .prompt-delete'), false);
 });
 
+test('the rows of a list rendered after start-up act on their own presets', async (t) => {
+  const h = await openPrompter(t, { storage: record(THREE.slice(0, 1)) });
+  await h.page.click('#addPromptBtn');
+  await h.page.click('#addPromptBtn');
+  await h.clickRow(0, 'title');
+  assert.equal(await h.status(), '已切换: A');
+  await h.clickRow(1, 'delete');
+  assert.equal(await h.status(), '已删除 (剩 2)');
+  assert.deepEqual(await h.rows(), [
+    { label: '1. A', active: true },
+    { label: '2. 新预设', active: false },
+  ]);
+  assert.equal(await h.contentText(), `A 稿\n${LINES}`);
+});
+
 // The seed is stored with indentation: any save rewrites it compactly, so a save shows even
 // when nothing in the record changed.
 test('renaming', async (t) => {
