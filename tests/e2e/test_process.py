@@ -29,6 +29,26 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """
 
 
+
+def stored_on_disk(data_home, value):
+    """True once the local-storage files hold the value, which WebKit keeps as Latin-1 or UTF-16."""
+    folder = os.path.join(data_home, "com.quillmarquee.app", "localstorage")
+    wanted = (value.encode("latin-1"), value.encode("utf-16-le"))
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return False
+    for name in names:
+        try:
+            with open(os.path.join(folder, name), "rb") as f:
+                data = f.read()
+        except OSError:
+            continue
+        if any(form in data for form in wanted):
+            return True
+    return False
+
+
 class SessionBus:
     """A private session bus without service activation, so nothing else starts on it."""
 
@@ -215,6 +235,10 @@ class Signals(unittest.TestCase):
                     self.assertEqual(program.exit_status(), 0)
                     self.assertEqual(program.stderr(), "")
                     wait_for(lambda: program.window_id() is None, what="the window to go")
+                    # On a loaded machine WebKit's network process may still be writing when the
+                    # program has ended; ending the test's session would end it too, which a
+                    # user's log-out does not do at once.
+                    wait_for(lambda: stored_on_disk(data_home, sig.name), what="the value on disk")
                 finally:
                     program.close()
                 again = Program(data_home=data_home, display=display)
