@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/core/page_origin.hpp"
-#include "shell/gtk/wkg.content_filter.hpp"
+#include "shell/gtk/content_filter.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/gtk.handles.hpp"
-#include "shell/gtk/wkg.context_menu.hpp"
+#include "shell/gtk/context_menu.hpp"
+#include "shell/gtk/handles.hpp"
 
 namespace {
 

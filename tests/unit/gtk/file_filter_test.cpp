@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/gtk/gtk.handles.hpp"
-#include "shell/gtk/gtk.ports.hpp"
+#include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/handles.hpp"
 
 namespace qm::shell::gtk {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/core/backend.hpp"
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 
 namespace qm::shell::gtk {
 

@@ -1,6 +1,6 @@
-#include "shell/gtk/gtk.window.hpp"
+#include "shell/gtk/native_window.hpp"
 
-#include "shell/gtk/gtk.ports.hpp"
+#include "shell/gtk/window_ops.hpp"
 
 #include <optional>
 

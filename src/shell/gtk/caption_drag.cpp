@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk.caption.hpp"
+#include "shell/gtk/caption_drag.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/wkg.processes.hpp"
+#include "shell/gtk/web_processes.hpp"
 
 #include <glib.h>
 

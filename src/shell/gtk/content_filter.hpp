@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 #include "support/result.hpp"
 
 namespace qm::shell::gtk {

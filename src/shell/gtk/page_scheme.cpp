@@ -1,10 +1,10 @@
-#include "shell/gtk/wkg.scheme.hpp"
+#include "shell/gtk/page_scheme.hpp"
 
 #include <libsoup/soup.h>
 
 #include <string_view>
 
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 #include "shell/protocol/serve.hpp"
 
 namespace qm::shell::gtk {

@@ -1,11 +1,11 @@
-#include "shell/gtk/wkg.webview.hpp"
+#include "shell/gtk/page_view.hpp"
 
 #include <cmath>
 #include <memory>
 
+#include "shell/gtk/context_menu.hpp"
 #include "shell/gtk/embedded.hpp"
-#include "shell/gtk/wkg.context_menu.hpp"
-#include "shell/gtk/wkg.scheme.hpp"
+#include "shell/gtk/page_scheme.hpp"
 
 namespace qm::shell::gtk {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 
 namespace qm::shell::gtk {
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk.instance.hpp"
+#include "shell/gtk/instance_guard.hpp"
 
 namespace qm::shell::gtk {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/core/instance.hpp"
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 
 namespace qm::shell::gtk {
 

@@ -1,4 +1,4 @@
-#include "shell/gtk/wkg.context_menu.hpp"
+#include "shell/gtk/context_menu.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 
 #include "shell/config/configuration.hpp"
 #include "shell/core/app_context.hpp"
-#include "shell/gtk/gtk.caption.hpp"
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/caption_drag.hpp"
+#include "shell/gtk/handles.hpp"
 
 namespace qm::shell::gtk {
 

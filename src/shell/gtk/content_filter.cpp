@@ -1,4 +1,4 @@
-#include "shell/gtk/wkg.content_filter.hpp"
+#include "shell/gtk/content_filter.hpp"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk.notice.hpp"
+#include "shell/gtk/store_notice.hpp"
 
 namespace qm::shell::gtk {
 

@@ -15,15 +15,16 @@
 #include "shell/core/backend.hpp"
 #include "shell/core/instance.hpp"
 #include "shell/core/paths.hpp"
-#include "shell/gtk/gtk.handles.hpp"
-#include "shell/gtk/gtk.instance.hpp"
-#include "shell/gtk/gtk.notice.hpp"
-#include "shell/gtk/gtk.ports.hpp"
-#include "shell/gtk/gtk.window.hpp"
-#include "shell/gtk/wkg.content_filter.hpp"
-#include "shell/gtk/wkg.processes.hpp"
-#include "shell/gtk/wkg.scheme.hpp"
-#include "shell/gtk/wkg.webview.hpp"
+#include "shell/gtk/content_filter.hpp"
+#include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/handles.hpp"
+#include "shell/gtk/instance_guard.hpp"
+#include "shell/gtk/native_window.hpp"
+#include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/page_view.hpp"
+#include "shell/gtk/store_notice.hpp"
+#include "shell/gtk/web_processes.hpp"
+#include "shell/gtk/window_ops.hpp"
 #include "shell/store/guard.hpp"
 #include "support/fatal.hpp"
 
@@ -41,10 +42,10 @@ GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) 
     return G_LOG_WRITER_HANDLED;
 }
 
-class gtk_backend final : public backend, public window_host {
+class backend final : public shell::backend, public window_host {
 public:
-    gtk_backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
-    ~gtk_backend() override {
+    backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
+    ~backend() override {
         for (guint source : m_signal_sources) g_source_remove(source);
     }
 
@@ -80,8 +81,8 @@ private:
     bool m_running = false;
     bool m_finished = false;
     int m_status = 0;
-    gtk_dialogs m_dialogs;
-    gtk_windows m_window_ops;
+    dialogs m_dialogs;
+    window_ops m_window_ops;
     std::vector<guint> m_signal_sources;
     instance_guard m_instance;
     origin_filter_compiler m_filter_compiler;
@@ -106,7 +107,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      self->second);
 }
 
-result<int> gtk_backend::run(const app_context& context, page_channel channel) {
+result<int> backend::run(const app_context& context, page_channel channel) {
     m_channel = std::move(channel);
     // A second start for the same data folder hands over to the first and touches nothing.
     if (!claim_data_folder(context)) return 0;
@@ -138,7 +139,7 @@ result<int> gtk_backend::run(const app_context& context, page_channel channel) {
     return m_status;
 }
 
-result<void> gtk_backend::open_windows(const app_context& context) {
+result<void> backend::open_windows(const app_context& context) {
     auto data_dir = local_data_dir(context.config.identifier);
     if (data_dir) {
         // The store is checked, mended or copied to scratch before the web view can open it.
@@ -210,7 +211,7 @@ result<void> gtk_backend::open_windows(const app_context& context) {
     return {};
 }
 
-void gtk_backend::on_filter_ready(result<content_filter_ptr> filter) {
+void backend::on_filter_ready(result<content_filter_ptr> filter) {
     if (!filter) {
         // Showing the page without the filter would let it reach other servers; this ends the run
         // as a failed set-up instead, through the usual teardown.
@@ -222,7 +223,7 @@ void gtk_backend::on_filter_ready(result<content_filter_ptr> filter) {
     load_pages();
 }
 
-void gtk_backend::load_pages() {
+void backend::load_pages() {
     // Whichever comes last, the filter or the windows, starts the loads.
     if (!m_filter || m_pages_loaded || m_windows.empty()) return;
     m_pages_loaded = true;
@@ -232,7 +233,7 @@ void gtk_backend::load_pages() {
     }
 }
 
-void gtk_backend::watch_exit_signals() {
+void backend::watch_exit_signals() {
     // SIGTERM (log-out, kill), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal went away)
     // close the program as its window's close does: the loop ends with status 0 and the same
     // teardown runs. GLib's handler takes them on whichever thread they arrive; one that comes
@@ -241,14 +242,14 @@ void gtk_backend::watch_exit_signals() {
         m_signal_sources.push_back(g_unix_signal_add(
             signal,
             [](gpointer self) -> gboolean {
-                static_cast<gtk_backend*>(self)->finish(0);
+                static_cast<backend*>(self)->finish(0);
                 return G_SOURCE_CONTINUE;
             },
             this));
     }
 }
 
-bool gtk_backend::claim_data_folder(const app_context& context) {
+bool backend::claim_data_folder(const app_context& context) {
     const std::string& identifier = context.config.identifier;
     std::optional<std::filesystem::path> folder;
     if (auto dir = local_data_dir(identifier)) folder = *dir;
@@ -261,12 +262,12 @@ bool gtk_backend::claim_data_folder(const app_context& context) {
     return m_instance.claim(id, folder) == instance_guard::outcome::first;
 }
 
-void gtk_backend::on_window_destroyed() {
+void backend::on_window_destroyed() {
     // When the last window is gone nothing prevents the exit, and the loop ends with status 0.
     if (m_open > 0 && --m_open == 0) finish(0);
 }
 
-void gtk_backend::finish(int status) {
+void backend::finish(int status) {
     if (m_finished) return;
     m_finished = true;
     m_status = status;
@@ -275,15 +276,10 @@ void gtk_backend::finish(int status) {
 }
 
 } // namespace
-
-std::unique_ptr<backend> make_backend() {
-    return std::make_unique<gtk_backend>();
-}
-
 } // namespace qm::shell::gtk
 
 namespace qm::shell {
 std::unique_ptr<backend> make_backend() {
-    return gtk::make_backend();
+    return std::make_unique<gtk::backend>();
 }
 } // namespace qm::shell
