@@ -28,7 +28,7 @@
 #include "shell/store/guard.hpp"
 #include "support/fatal.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 // A window with the page it shows.
@@ -42,25 +42,25 @@ GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) 
     return G_LOG_WRITER_HANDLED;
 }
 
-class backend final : public shell::backend, public window_host {
+class backend final : public shell::backend, public shell::window_host {
 public:
     backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
     ~backend() override {
         for (guint source : m_signal_sources) g_source_remove(source);
     }
 
-    result<int> run(const app_context& context, page_channel channel) override;
-    window_host& host() override { return *this; }
+    result<int> run(const shell::app_context& context, shell::page_channel channel) override;
+    shell::window_host& host() override { return *this; }
     void request_exit(int status) override { finish(status); }
     services::platform_ports ports() override {
         return {&m_dialogs, &m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
     }
 
 private:
-    result<void> open_windows(const app_context& context);
+    result<void> open_windows(const shell::app_context& context);
     void finish(int status);
     void watch_exit_signals();
-    bool claim_data_folder(const app_context& context);
+    bool claim_data_folder(const shell::app_context& context);
     void on_filter_ready(result<content_filter_ptr> filter);
     void load_pages();
     void on_window_destroyed();
@@ -72,7 +72,7 @@ private:
         };
     }
 
-    page_channel m_channel;
+    shell::page_channel m_channel;
     gobject_ptr<WebKitWebsiteDataManager> m_data;
     gobject_ptr<WebKitWebContext> m_context;
     std::vector<window_entry> m_windows;
@@ -91,7 +91,7 @@ private:
 };
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    auto* self = static_cast<std::pair<const app_context*, WebKitWebView*>*>(data);
+    auto* self = static_cast<std::pair<const shell::app_context*, WebKitWebView*>*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->first->package.name.c_str());
     const auto& v = self->first->package.version;
@@ -107,7 +107,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      self->second);
 }
 
-result<int> backend::run(const app_context& context, page_channel channel) {
+result<int> backend::run(const shell::app_context& context, shell::page_channel channel) {
     m_channel = std::move(channel);
     // A second start for the same data folder hands over to the first and touches nothing.
     if (!claim_data_folder(context)) return 0;
@@ -139,8 +139,8 @@ result<int> backend::run(const app_context& context, page_channel channel) {
     return m_status;
 }
 
-result<void> backend::open_windows(const app_context& context) {
-    auto data_dir = local_data_dir(context.config.identifier);
+result<void> backend::open_windows(const shell::app_context& context) {
+    auto data_dir = shell::local_data_dir(context.config.identifier);
     if (data_dir) {
         // The store is checked, mended or copied to scratch before the web view can open it.
         store::guard_options guarding;
@@ -178,7 +178,7 @@ result<void> backend::open_windows(const app_context& context) {
         page_view::options opts;
         opts.label = record.label;
         opts.window_label = record.label;
-        opts.url = std::string(page_origin) + "/" + record.url;
+        opts.url = std::string(shell::page_origin) + "/" + record.url;
         opts.transparent = record.transparent;
         opts.controlled_by_automation = automation;
         entry.view = std::make_unique<page_view>(m_context.get(), m_channel, std::move(opts));
@@ -195,7 +195,7 @@ result<void> backend::open_windows(const app_context& context) {
         m_windows.push_back(std::move(entry));
     }
     if (automation && !m_windows.empty()) {
-        auto* data = new std::pair<const app_context*, WebKitWebView*>(&context, m_windows.front().view->view());
+        auto* data = new std::pair<const shell::app_context*, WebKitWebView*>(&context, m_windows.front().view->view());
         g_signal_connect_data(m_context.get(), "automation-started", G_CALLBACK(on_automation_started), data,
                               [](gpointer p, GClosure*) { delete static_cast<decltype(data)>(p); },
                               GConnectFlags{});
@@ -249,13 +249,13 @@ void backend::watch_exit_signals() {
     }
 }
 
-bool backend::claim_data_folder(const app_context& context) {
+bool backend::claim_data_folder(const shell::app_context& context) {
     const std::string& identifier = context.config.identifier;
     std::optional<std::filesystem::path> folder;
-    if (auto dir = local_data_dir(identifier)) folder = *dir;
+    if (auto dir = shell::local_data_dir(identifier)) folder = *dir;
     std::optional<std::filesystem::path> home_folder;
-    if (auto dir = default_data_dir(identifier)) home_folder = *dir;
-    const std::string id = folder ? instance_id(identifier, *folder, home_folder) : identifier;
+    if (auto dir = shell::default_data_dir(identifier)) home_folder = *dir;
+    const std::string id = folder ? shell::instance_id(identifier, *folder, home_folder) : identifier;
     m_instance.on_activate([this] {
         for (auto& entry : m_windows) gtk_window_present(entry.window->widget());
     });
@@ -276,7 +276,7 @@ void backend::finish(int status) {
 }
 
 } // namespace
-} // namespace qm::shell::gtk
+} // namespace qm::gtk
 
 namespace qm::shell {
 std::unique_ptr<backend> make_backend() {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace embedded {
 // src/shell/scripts/caption_hit_test.js: whether a point of the page is on a bare drag region.
 extern const std::string_view caption_hit_test_js;
@@ -130,4 +130,4 @@ void caption_drag::move_if_dragged() {
     forget_press();
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

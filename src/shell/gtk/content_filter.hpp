@@ -10,7 +10,7 @@
 #include "shell/gtk/handles.hpp"
 #include "support/result.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 struct content_filter_unref {
     void operator()(WebKitUserContentFilter* filter) const noexcept { webkit_user_content_filter_unref(filter); }
@@ -51,4 +51,4 @@ private:
     ready m_done;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

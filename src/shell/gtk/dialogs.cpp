@@ -6,7 +6,7 @@
 #include "shell/gtk/handles.hpp"
 #include "shell/services/file_pattern.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 GtkFileFilter* make_file_filter(const services::file_filter& filter) {
     GtkFileFilter* made = gtk_file_filter_new();
@@ -82,4 +82,4 @@ void dialogs::show_message(std::string window_label, std::string title, std::str
     gtk_widget_show(dialog);
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -8,7 +8,7 @@
 #include "shell/gtk/window_lookup.hpp"
 #include "shell/services/ports.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // A file chooser filter, with a floating reference, that lists the files with the filter's
 // extensions in any case of their letters.
@@ -27,4 +27,4 @@ private:
     window_lookup m_lookup;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 struct gobject_unref {
     void operator()(gpointer object) const noexcept { g_object_unref(object); }
@@ -83,4 +83,4 @@ private:
     gulong m_id = 0;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -7,16 +7,16 @@
 #include "shell/gtk/handles.hpp"
 #include "shell/protocol/serve.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
     const auto& assets = *static_cast<const protocol::asset_table*>(data);
-    const std::string origin(page_origin);
+    const std::string origin(shell::page_origin);
     const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
 
     // Only our own host is the page origin; any other host of the scheme is refused outright.
-    if (!is_page_origin(uri)) {
+    if (!shell::is_page_origin(uri)) {
         gerror_ptr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not the page origin"));
         webkit_uri_scheme_request_finish_error(request, error.get());
         return;
@@ -45,13 +45,13 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
 } // namespace
 
 void register_page_scheme(WebKitWebContext* context, const protocol::asset_table& assets) {
-    webkit_web_context_register_uri_scheme(context, std::string(page_scheme).c_str(), answer,
+    webkit_web_context_register_uri_scheme(context, std::string(shell::page_scheme).c_str(), answer,
                                            const_cast<protocol::asset_table*>(&assets), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Module scripts with the crossorigin attribute and dynamic imports need a CORS-enabled scheme;
     // marking it secure gives the page the same standing as a page from localhost.
-    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(page_scheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(shell::page_scheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(shell::page_scheme).c_str());
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

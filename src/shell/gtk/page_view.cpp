@@ -7,7 +7,7 @@
 #include "shell/gtk/embedded.hpp"
 #include "shell/gtk/page_scheme.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 constexpr std::size_t crash_limit = 3;
@@ -61,7 +61,7 @@ gboolean trim_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, W
 
 } // namespace
 
-page_view::page_view(WebKitWebContext* context, const page_channel& channel, options opts)
+page_view::page_view(WebKitWebContext* context, const shell::page_channel& channel, options opts)
     : m_channel(channel), m_options(std::move(opts)), m_alive(std::make_shared<page_view*>(this)) {
     m_content.reset(webkit_user_content_manager_new());
     for (const std::string& source : m_channel.start_scripts) {
@@ -127,7 +127,7 @@ void page_view::on_message(WebKitUserContentManager*, WebKitJavascriptResult* re
     if (!std::isfinite(id)) return;
     gchar_ptr body(jsc_value_to_string(body_value.get()));
 
-    page_sender sender;
+    shell::page_sender sender;
     if (const char* uri = webkit_web_view_get_uri(self->m_view)) sender.uri = uri;
     sender.window_label = self->m_options.window_label;
     sender.webview_label = self->m_options.label;
@@ -164,7 +164,7 @@ gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         // The view shows its own page and nothing else: every other destination is refused.
-        if (const char* uri = webkit_uri_request_get_uri(request); uri && is_page_origin(uri)) webkit_policy_decision_use(decision);
+        if (const char* uri = webkit_uri_request_get_uri(request); uri && shell::is_page_origin(uri)) webkit_policy_decision_use(decision);
         else webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -192,4 +192,4 @@ void page_view::on_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
     webkit_web_view_reload(view);
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

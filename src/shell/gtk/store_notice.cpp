@@ -1,6 +1,6 @@
 #include "shell/gtk/store_notice.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 void show_store_notice(GtkWindow* parent, const std::vector<std::string>& paragraphs) {
     std::string text;
@@ -26,4 +26,4 @@ void show_store_notice(GtkWindow* parent, const std::vector<std::string>& paragr
     gtk_widget_show(dialog);
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 struct close_dir {
@@ -56,4 +56,4 @@ bool wait_for_web_processes(std::chrono::milliseconds limit) {
     return true;
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 const std::string window_not_found = "window not found";
@@ -88,4 +88,4 @@ std::optional<result<nlohmann::json>> window_ops::query(std::string_view label, 
     return std::nullopt;
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

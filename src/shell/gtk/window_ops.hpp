@@ -7,7 +7,7 @@
 #include "shell/gtk/window_lookup.hpp"
 #include "shell/services/ports.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // Whether a window was asked to stay above the others. Kept on the window itself, because the
 // window manager's own report of that state is not there without one.
@@ -26,4 +26,4 @@ private:
     window_lookup m_lookup;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -6,7 +6,7 @@
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/handles.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 // Asks GTK's own matcher, as the file chooser does, whether a file of this name is listed.
@@ -42,4 +42,4 @@ TEST(FileFilter, ListsTheExtensionsInAnyCaseAndNothingElse) {
 }
 
 } // namespace
-} // namespace qm::shell::gtk
+} // namespace qm::gtk
