@@ -37,6 +37,9 @@ struct window_entry {
     std::unique_ptr<page_view> view;
 };
 
+using application_info_ptr =
+    ref_ptr<WebKitApplicationInfo, webkit_application_info_ref, webkit_application_info_unref>;
+
 // No logger is installed: the libraries' diagnostics are not the program's output.
 GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) {
     return G_LOG_WRITER_HANDLED;
@@ -92,13 +95,12 @@ private:
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<std::pair<const shell::app_context*, WebKitWebView*>*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, self->first->package.name.c_str());
+    application_info_ptr info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), self->first->package.name.c_str());
     const auto& v = self->first->package.version;
-    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
+    webkit_application_info_set_version(info.get(), static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
                                         static_cast<guint64>(v.patch));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_automation_session_set_application_info(session, info.get());
     // The session drives the main window's own view instead of opening a browser window.
     g_signal_connect(session, "create-web-view",
                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {

@@ -10,6 +10,8 @@
 namespace qm::gtk {
 namespace {
 
+using headers_ptr = ref_ptr<SoupMessageHeaders, soup_message_headers_ref, soup_message_headers_unref>;
+
 void answer(WebKitURISchemeRequest* request, gpointer data) {
     const auto& assets = *static_cast<const protocol::asset_table*>(data);
     const std::string origin(shell::page_origin);
@@ -31,14 +33,14 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(reply.status), nullptr);
 
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    headers_ptr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
     for (const auto& [name, value] : reply.headers) {
         if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
             webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
+        soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
     }
     // The response takes over the headers.
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -10,6 +10,8 @@
 namespace qm::gtk {
 namespace {
 
+using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
+
 constexpr std::size_t crash_limit = 3;
 constexpr std::chrono::seconds crash_window{60};
 
@@ -21,10 +23,8 @@ constexpr const char* settle_body = "window.__QUILLMARQUEE_INTERNALS__.settle(id
 // cores to scroll a text; painting without it is smooth at a tenth of the cost.
 bool has_render_node() {
     bool found = false;
-    if (GDir* dir = g_dir_open("/dev/dri", 0, nullptr)) {
-        while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
-        g_dir_close(dir);
-    }
+    if (handle<GDir, g_dir_close> dir{g_dir_open("/dev/dri", 0, nullptr)})
+        while (const char* name = g_dir_read_name(dir.get())) found = found || g_str_has_prefix(name, "renderD");
     return found;
 }
 
@@ -65,18 +65,15 @@ page_view::page_view(WebKitWebContext* context, const shell::page_channel& chann
     : m_channel(channel), m_options(std::move(opts)), m_alive(std::make_shared<page_view*>(this)) {
     m_content.reset(webkit_user_content_manager_new());
     for (const std::string& source : m_channel.start_scripts) {
-        WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(m_content.get(), script);
-        webkit_user_script_unref(script);
+        user_script_ptr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(m_content.get(), script.get());
     }
     // Goes with the menu filter below (trim_context_menu); the script says why.
     const std::string menu_script(embedded::context_menu_js);
-    WebKitUserScript* script = webkit_user_script_new(menu_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(m_content.get(), script);
-    webkit_user_script_unref(script);
+    user_script_ptr script(webkit_user_script_new(menu_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(m_content.get(), script.get());
     // The signal is connected before the handler exists, so no message can arrive unheard.
     const std::string signal = "script-message-received::" + m_channel.message_handler_name;
     m_message_signal = signal_connection(

@@ -8,22 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 
+#include "shell/gtk/handles.hpp"
+
 namespace qm::gtk {
 namespace {
-
-struct close_dir {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
 
 // Whether a process whose parent is this one is still running. A zombie has ended: nobody iterates
 // the main loop any more to reap it.
 bool any_child_running() {
     const pid_t self = getpid();
-    std::unique_ptr<DIR, close_dir> proc(opendir("/proc"));
+    handle<DIR, closedir> proc(opendir("/proc"));
     if (!proc) return false;
     while (const dirent* entry = readdir(proc.get())) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
