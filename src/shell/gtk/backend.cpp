@@ -45,7 +45,7 @@ GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) 
     return G_LOG_WRITER_HANDLED;
 }
 
-class backend final : public shell::backend, public shell::window_host {
+class backend final : public shell::backend {
 public:
     backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
     ~backend() override {
@@ -53,15 +53,14 @@ public:
     }
 
     result<int> run(const shell::app_context& context, shell::page_channel channel) override;
-    shell::window_host& host() override { return *this; }
-    void request_exit(int status) override { finish(status); }
+    // Ends the loop once; later requests (a signal during the teardown, say) change nothing.
+    void request_exit(int status) override;
     services::platform_ports ports() override {
-        return {&m_dialogs, &m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
+        return {m_dialogs, m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
     }
 
 private:
     result<void> open_windows(const shell::app_context& context);
-    void finish(int status);
     void watch_exit_signals();
     bool claim_data_folder(const shell::app_context& context);
     void on_filter_ready(result<content_filter_ptr> filter);
@@ -218,7 +217,7 @@ void backend::on_filter_ready(result<content_filter_ptr> filter) {
         // Showing the page without the filter would let it reach other servers; this ends the run
         // as a failed set-up instead, through the usual teardown.
         report_fatal("main", "Failed to setup app: " + filter.error_message());
-        finish(101);
+        request_exit(101);
         return;
     }
     m_filter = std::move(*filter);
@@ -244,7 +243,7 @@ void backend::watch_exit_signals() {
         m_signal_sources.push_back(g_unix_signal_add(
             signal,
             [](gpointer self) -> gboolean {
-                static_cast<backend*>(self)->finish(0);
+                static_cast<backend*>(self)->request_exit(0);
                 return G_SOURCE_CONTINUE;
             },
             this));
@@ -266,10 +265,10 @@ bool backend::claim_data_folder(const shell::app_context& context) {
 
 void backend::on_window_destroyed() {
     // When the last window is gone nothing prevents the exit, and the loop ends with status 0.
-    if (m_open > 0 && --m_open == 0) finish(0);
+    if (m_open > 0 && --m_open == 0) request_exit(0);
 }
 
-void backend::finish(int status) {
+void backend::request_exit(int status) {
     if (m_finished) return;
     m_finished = true;
     m_status = status;

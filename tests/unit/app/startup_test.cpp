@@ -9,8 +9,22 @@ namespace {
 
 using namespace qm;
 
+// Dialogs and windows that are never asked for: no page message reaches a fake backend.
+class unused_dialogs final : public services::dialog_port {
+public:
+    void open_file(services::open_dialog_request, std::function<void(std::optional<std::filesystem::path>)>) override {}
+    void show_message(std::string, std::string, std::string, std::function<void()>) override {}
+};
+
+class unused_windows final : public services::window_port {
+public:
+    result<void> set_always_on_top(std::string_view, bool) override { return {}; }
+    result<void> toggle_maximize(std::string_view) override { return {}; }
+    std::optional<result<nlohmann::json>> query(std::string_view, std::string_view) override { return std::nullopt; }
+};
+
 // Stands in for the platform: records what it was handed and ends with a chosen outcome.
-class fake_backend final : public shell::backend, public shell::window_host {
+class fake_backend final : public shell::backend {
 public:
     explicit fake_backend(result<int> outcome) : m_outcome(std::move(outcome)) {}
     result<int> run(const shell::app_context& context, shell::page_channel channel) override {
@@ -19,9 +33,8 @@ public:
         handler = channel.message_handler_name;
         return m_outcome;
     }
-    shell::window_host& host() override { return *this; }
     void request_exit(int) override {}
-    services::platform_ports ports() override { return {}; }
+    services::platform_ports ports() override { return {m_dialogs, m_windows, {}}; }
 
     static inline std::size_t windows = 0;
     static inline std::vector<std::string> scripts;
@@ -29,6 +42,8 @@ public:
 
 private:
     result<int> m_outcome;
+    unused_dialogs m_dialogs;
+    unused_windows m_windows;
 };
 
 app::startup_hooks hooks_with(result<int> outcome) {
