@@ -4,24 +4,11 @@
 
 #include "app/context.hpp"
 #include "app/startup.hpp"
+#include "idle_ports.hpp"
 
 namespace {
 
 using namespace qm;
-
-// Dialogs and windows that are never asked for: no page message reaches a fake backend.
-class unused_dialogs final : public services::dialog_port {
-public:
-    void open_file(services::open_dialog_request, std::function<void(std::optional<std::filesystem::path>)>) override {}
-    void show_message(std::string, std::string, std::string, std::function<void()>) override {}
-};
-
-class unused_windows final : public services::window_port {
-public:
-    result<void> set_always_on_top(std::string_view, bool) override { return {}; }
-    result<void> toggle_maximize(std::string_view) override { return {}; }
-    std::optional<result<nlohmann::json>> query(std::string_view, std::string_view) override { return std::nullopt; }
-};
 
 // Stands in for the platform: records what it was handed and ends with a chosen outcome.
 class fake_backend final : public shell::backend {
@@ -42,8 +29,8 @@ public:
 
 private:
     result<int> m_outcome;
-    unused_dialogs m_dialogs;
-    unused_windows m_windows;
+    app::testing::idle_dialogs m_dialogs;
+    app::testing::idle_windows m_windows;
 };
 
 app::startup_hooks hooks_with(result<int> outcome) {
