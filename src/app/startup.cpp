@@ -40,8 +40,12 @@ int run(const startup_hooks& hooks) {
     // dialog adds each picked file to the grant that the file system reads against.
     shell::builder builder;
     auto file_grant = std::make_shared<services::file_grant>();
-    builder.add_service(services::make_dialog_service(builder.ports(), file_grant));
-    builder.add_service({services::make_fs_service(file_grant), {}});
+    builder.add_service([file_grant](const services::platform_ports& ports) {
+        return services::make_dialog_service(ports.dialogs, file_grant);
+    });
+    builder.add_service([file_grant](const services::platform_ports&) {
+        return services::service{services::make_fs_service(file_grant), {}};
+    });
     builder.set_dispatcher(dispatch_command{});
 
     std::optional<shell::app_context> context;

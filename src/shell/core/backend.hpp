@@ -29,21 +29,16 @@ struct page_channel {
     std::function<void(std::string_view text, const page_sender&, page_reply)> on_message;
 };
 
-// Window services that the platform offers to the shell core (and through it to the page's commands).
-class window_host {
-public:
-    virtual ~window_host() = default;
-    virtual void request_exit(int status) = 0;
-};
-
 // What starts the windows and runs the event loop. One implementation per platform; this build links
 // the GTK/WebKitGTK one. `run` returns the loop's exit status, or the full text of a start-up failure.
 class backend {
 public:
     virtual ~backend() = default;
     virtual result<int> run(const app_context& context, page_channel channel) = 0;
-    virtual window_host& host() = 0;
-    // The dialogs, window operations and main-thread queue that the platform services use.
+    // Ends the event loop with this status, through the same teardown as the last window's close.
+    virtual void request_exit(int status) = 0;
+    // The dialogs, window operations and main-thread queue that the platform services use; they
+    // exist from the backend's construction on and live as long as it does.
     virtual services::platform_ports ports() = 0;
 };
 

@@ -15,14 +15,14 @@ constexpr std::string_view key_placeholder = "@QUILLMARQUEE_INVOKE_KEY@";
 // What the program's own commands may ask of the application: exit, and where its data lives.
 class application_handle final : public channel::app_handle {
 public:
-    application_handle(window_host& host, std::string identifier)
-        : m_host(host), m_identifier(std::move(identifier)) {}
+    application_handle(backend& platform, std::string identifier)
+        : m_platform(platform), m_identifier(std::move(identifier)) {}
 
-    void request_exit(int status) override { m_host.request_exit(status); }
+    void request_exit(int status) override { m_platform.request_exit(status); }
     qm::result<std::filesystem::path> local_data_dir() const override { return shell::local_data_dir(m_identifier); }
 
 private:
-    window_host& m_host;
+    backend& m_platform;
     std::string m_identifier;
 };
 
@@ -38,8 +38,8 @@ builder::builder() {
     else m_key_failure = key.error_message();
 }
 
-void builder::add_service(services::service added) {
-    m_services.push_back(std::move(added));
+void builder::add_service(services::service_factory make) {
+    m_factories.push_back(std::move(make));
 }
 
 void builder::set_dispatcher(channel::command_dispatcher dispatcher) {
@@ -69,12 +69,13 @@ result<int> builder::run(app_context context, backend& platform) {
     m_context = std::make_unique<app_context>(std::move(context));
     const app_context& ctx = *m_context;
 
-    application_handle app(platform.host(), ctx.config.identifier);
+    application_handle app(platform, ctx.config.identifier);
     channel::router router(*m_key, *ctx.authority, app);
-    // The shell's own services beside the ones start-up added; they reach the platform through
-    // the ports, bound before the first page message can arrive.
-    *m_ports = platform.ports();
-    m_services.push_back({services::make_window_service(m_ports), {}});
+    // The services start-up added, in its order, then the shell's own; all of them reach the
+    // platform through its ports, which live as long as the backend.
+    const services::platform_ports ports = platform.ports();
+    for (services::service_factory& make : m_factories) m_services.push_back(make(ports));
+    m_services.push_back({services::make_window_service(ports.windows), {}});
     m_services.push_back(
         {services::make_app_service(ctx.package.name, ctx.package.version.to_string(), ctx.config.identifier), {}});
     for (services::service& s : m_services) {

@@ -17,15 +17,15 @@
 namespace qm::shell {
 
 // Assembles the shell: the run's invoke key, the core page scripts, the services in the order they
-// were added and the dispatcher of the program's own commands. `run` hands all of it, with the
-// application context, to the backend and runs the event loop.
+// were added and the dispatcher of the program's own commands. `run` builds the services from the
+// backend's ports, hands all of it, with the application context, to the backend and runs the
+// event loop.
 class builder {
 public:
     builder();
 
-    void add_service(services::service added);
-    // Where the services find the platform's dialogs and windows once the backend runs.
-    [[nodiscard]] const services::shared_ports& ports() const { return m_ports; }
+    // Services are built in the order they are added, once the backend's ports exist.
+    void add_service(services::service_factory make);
     // The previous dispatcher (by default one that knows no command) is released first.
     void set_dispatcher(channel::command_dispatcher dispatcher);
 
@@ -38,8 +38,8 @@ public:
 private:
     std::optional<channel::invoke_key> m_key;
     std::string m_key_failure;
+    std::vector<services::service_factory> m_factories;
     std::vector<services::service> m_services;
-    services::shared_ports m_ports = std::make_shared<services::platform_ports>();
     channel::command_dispatcher m_dispatcher;
     std::unique_ptr<app_context> m_context;
 };

@@ -7,15 +7,14 @@
 namespace qm::services {
 namespace {
 
-constexpr std::string_view no_dialogs_text = "no window is ready to show a dialog";
 constexpr std::string_view single_file_text =
     "the open dialog picks a single file: `multiple` and `directory` are not supported";
 constexpr std::string_view not_utf8_text = "the chosen file's path is not valid UTF-8";
 
 class dialog_service final : public channel::plugin {
 public:
-    dialog_service(shared_ports ports, std::shared_ptr<file_grant> grant)
-        : m_ports(std::move(ports)), m_grant(std::move(grant)) {}
+    dialog_service(dialog_port& dialogs, std::shared_ptr<file_grant> grant)
+        : m_dialogs(dialogs), m_grant(std::move(grant)) {}
 
     [[nodiscard]] std::string_view name() const override { return "dialog"; }
 
@@ -32,8 +31,6 @@ public:
     }
 
 private:
-    [[nodiscard]] dialog_port* dialogs() const { return m_ports ? m_ports->dialogs : nullptr; }
-
     void open(channel::invocation& call) {
         auto argument = channel::take_object(call.arguments, call.command, "options");
         if (!argument) {
@@ -51,15 +48,10 @@ private:
             call.reply.reject(std::string(single_file_text));
             return;
         }
-        dialog_port* port = dialogs();
-        if (port == nullptr) {
-            call.reply.reject(std::string(no_dialogs_text));
-            return;
-        }
         open_dialog_request request{call.window_label, std::move(options->filters), std::move(options->title),
                                     std::move(options->default_path)};
         auto reply = std::make_shared<channel::responder>(std::move(call.reply));
-        port->open_file(std::move(request), [grant = m_grant, reply](std::optional<std::filesystem::path> chosen) {
+        m_dialogs.open_file(std::move(request), [grant = m_grant, reply](std::optional<std::filesystem::path> chosen) {
             if (!chosen) {
                 reply->resolve(nullptr);
                 return;
@@ -93,24 +85,19 @@ private:
             call.reply.reject(kind.error_message());
             return;
         }
-        dialog_port* port = dialogs();
-        if (port == nullptr) {
-            call.reply.reject(std::string(no_dialogs_text));
-            return;
-        }
         auto reply = std::make_shared<channel::responder>(std::move(call.reply));
-        port->show_message(call.window_label, title->value_or(""), std::move(*text),
-                           [reply] { reply->resolve(nullptr); });
+        m_dialogs.show_message(call.window_label, title->value_or(""), std::move(*text),
+                               [reply] { reply->resolve(nullptr); });
     }
 
-    shared_ports m_ports;
+    dialog_port& m_dialogs;
     std::shared_ptr<file_grant> m_grant;
 };
 
 } // namespace
 
-service make_dialog_service(shared_ports ports, std::shared_ptr<file_grant> grant) {
-    return {std::make_unique<dialog_service>(std::move(ports), std::move(grant)), std::string(embedded::dialog_js)};
+service make_dialog_service(dialog_port& dialogs, std::shared_ptr<file_grant> grant) {
+    return {std::make_unique<dialog_service>(dialogs, std::move(grant)), std::string(embedded::dialog_js)};
 }
 
 } // namespace qm::services

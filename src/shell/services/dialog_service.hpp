@@ -16,6 +16,6 @@ namespace qm::services {
 // cancels; asking for several files or for a folder is refused. `message` (arguments `message`,
 // optional `title` and `kind`) shows a message box and answers null once it is dismissed. Every
 // other command is left unhandled.
-service make_dialog_service(shared_ports ports, std::shared_ptr<file_grant> grant);
+service make_dialog_service(dialog_port& dialogs, std::shared_ptr<file_grant> grant);
 
 } // namespace qm::services

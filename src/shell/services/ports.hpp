@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,15 +49,13 @@ public:
     virtual std::optional<result<nlohmann::json>> query(std::string_view label, std::string_view query) = 0;
 };
 
-// Where services find the platform at run time: the services are created before the backend
-// exists, and the shell binds the backend's ports here before the first page message.
+// What the backend offers the services. It exists as soon as the backend does and lives as long,
+// so the services are built from it and keep its references for the whole run.
 struct platform_ports {
-    dialog_port* dialogs = nullptr;
-    window_port* windows = nullptr;
+    dialog_port& dialogs;
+    window_port& windows;
     // Posts work to the main thread; safe to call from any thread.
     std::function<void(std::function<void()>)> post_to_main;
 };
-
-using shared_ports = std::shared_ptr<platform_ports>;
 
 } // namespace qm::services

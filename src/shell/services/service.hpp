@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "shell/channel/plugin.hpp"
+#include "shell/services/ports.hpp"
 
 namespace qm::services {
 
@@ -13,5 +15,8 @@ struct service {
     std::unique_ptr<channel::plugin> plugin;
     std::string page_script;
 };
+
+// Builds a service once the platform's ports exist.
+using service_factory = std::function<service(const platform_ports& ports)>;
 
 } // namespace qm::services

@@ -6,8 +6,6 @@
 namespace qm::services {
 namespace {
 
-constexpr std::string_view no_windows_text = "no window is ready for window commands";
-
 // The window commands that only read the window's state. The platform answers those it can
 // answer truthfully; the others stay unhandled.
 constexpr std::array<std::string_view, 27> query_commands = {
@@ -28,7 +26,7 @@ void answer(channel::responder& reply, const result<void>& done) {
 
 class window_service final : public channel::plugin {
 public:
-    explicit window_service(shared_ports ports) : m_ports(std::move(ports)) {}
+    explicit window_service(window_port& windows) : m_windows(windows) {}
 
     [[nodiscard]] std::string_view name() const override { return "window"; }
 
@@ -43,32 +41,21 @@ public:
             return true;
         }
         const std::string target = label->value_or(call.window_label);
-        window_port* port = m_ports ? m_ports->windows : nullptr;
 
         if (call.command == "set_always_on_top") {
             auto value = channel::take_bool(call.arguments, call.command, "value");
             if (!value) {
                 call.reply.reject(value.error_message());
-            } else if (port == nullptr) {
-                call.reply.reject(std::string(no_windows_text));
             } else {
-                answer(call.reply, port->set_always_on_top(target, *value));
+                answer(call.reply, m_windows.set_always_on_top(target, *value));
             }
             return true;
         }
         if (call.command == "internal_toggle_maximize") {
-            if (port == nullptr) {
-                call.reply.reject(std::string(no_windows_text));
-            } else {
-                answer(call.reply, port->toggle_maximize(target));
-            }
+            answer(call.reply, m_windows.toggle_maximize(target));
             return true;
         }
-        if (port == nullptr) {
-            call.reply.reject(std::string(no_windows_text));
-            return true;
-        }
-        auto state = port->query(target, call.command);
+        auto state = m_windows.query(target, call.command);
         if (!state) {
             return false;
         }
@@ -81,13 +68,13 @@ public:
     }
 
 private:
-    shared_ports m_ports;
+    window_port& m_windows;
 };
 
 } // namespace
 
-std::unique_ptr<channel::plugin> make_window_service(shared_ports ports) {
-    return std::make_unique<window_service>(std::move(ports));
+std::unique_ptr<channel::plugin> make_window_service(window_port& windows) {
+    return std::make_unique<window_service>(windows);
 }
 
 } // namespace qm::services

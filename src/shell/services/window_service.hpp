@@ -11,6 +11,6 @@ namespace qm::services {
 // `internal_toggle_maximize` (`label`), each answering null, and the window queries that the
 // platform answers truthfully. `label` may be left out for the calling window. Every other
 // command, and a query the platform does not answer, is left unhandled.
-std::unique_ptr<channel::plugin> make_window_service(shared_ports ports);
+std::unique_ptr<channel::plugin> make_window_service(window_port& windows);
 
 } // namespace qm::services

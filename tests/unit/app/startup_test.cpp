@@ -5,13 +5,14 @@
 #include "app/context.hpp"
 #include "app/startup.hpp"
 #include "embedded/scripts.hpp"
+#include "idle_ports.hpp"
 
 namespace {
 
 using namespace qm;
 
 // Stands in for the platform: records what it was handed and ends with a chosen outcome.
-class fake_backend final : public shell::backend, public shell::window_host {
+class fake_backend final : public shell::backend {
 public:
     explicit fake_backend(result<int> outcome) : m_outcome(std::move(outcome)) {}
     result<int> run(const shell::app_context& context, shell::page_channel channel) override {
@@ -20,9 +21,8 @@ public:
         handler = channel.message_handler_name;
         return m_outcome;
     }
-    shell::window_host& host() override { return *this; }
     void request_exit(int) override {}
-    services::platform_ports ports() override { return {}; }
+    services::platform_ports ports() override { return {m_dialogs, m_windows, {}}; }
 
     static inline std::size_t windows = 0;
     static inline std::vector<std::string> scripts;
@@ -30,6 +30,8 @@ public:
 
 private:
     result<int> m_outcome;
+    app::testing::idle_dialogs m_dialogs;
+    app::testing::idle_windows m_windows;
 };
 
 app::startup_hooks hooks_with(result<int> outcome) {

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "shell/core/page_origin.hpp"
-#include "shell/gtk/wkg.content_filter.hpp"
+#include "shell/gtk/content_filter.hpp"
 
 namespace {
 
-using namespace qm::shell;
+using namespace qm;
+using shell::page_origin;
 
 // The rules block everything, then let the page origin through again: a rule added after the
 // last one would be exempt from the block, so the exemption must stay last and exact.

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/gtk.handles.hpp"
-#include "shell/gtk/wkg.context_menu.hpp"
+#include "shell/gtk/context_menu.hpp"
+#include "shell/gtk/handles.hpp"
 
 namespace {
 
-using qm::shell::gtk::filter_context_menu;
-using qm::shell::gtk::keeps_menu_action;
+using qm::gtk::filter_context_menu;
+using qm::gtk::keeps_menu_action;
 
 struct action_case {
     WebKitContextMenuAction action;
@@ -131,7 +131,7 @@ TEST(ContextMenu, DropsWhatLeavesOrReloadsThePageWithItsSeparators) {
 
 TEST(ContextMenu, AKeptItemKeepsItsSubmenuAndAnUnknownOneGoes) {
     // The input methods entries are WebKit's own, without a stock action.
-    qm::shell::gtk::gobject_ptr<GSimpleAction> method(g_simple_action_new("qm-test-method", nullptr));
+    qm::gtk::gobject_ptr<GSimpleAction> method(g_simple_action_new("qm-test-method", nullptr));
     WebKitContextMenu* methods = webkit_context_menu_new();
     webkit_context_menu_append(methods, webkit_context_menu_item_new_from_gaction(G_ACTION(method.get()), "method", nullptr));
     WebKitContextMenuItem* input = webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS);

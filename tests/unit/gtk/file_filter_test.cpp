@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/gtk/gtk.handles.hpp"
-#include "shell/gtk/gtk.ports.hpp"
+#include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/handles.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 // Asks GTK's own matcher, as the file chooser does, whether a file of this name is listed.
@@ -42,4 +42,4 @@ TEST(FileFilter, ListsTheExtensionsInAnyCaseAndNothingElse) {
 }
 
 } // namespace
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

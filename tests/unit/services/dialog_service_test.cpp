@@ -51,8 +51,6 @@ json page_open_options() {
 
 class dialog_service_test : public ::testing::Test {
 protected:
-    dialog_service_test() { ports->dialogs = &dialogs; }
-
     // Handles a call that must be handled and returns its answers.
     channel::testing::answer_log& run(const std::string& command, json arguments, std::string label = "main") {
         logs.push_back(std::make_unique<channel::testing::answer_log>());
@@ -66,9 +64,8 @@ protected:
     std::vector<std::unique_ptr<channel::testing::answer_log>> logs;
     temp_folder folder;
     fake_dialogs dialogs;
-    shared_ports ports = std::make_shared<platform_ports>();
     std::shared_ptr<file_grant> grant = std::make_shared<file_grant>();
-    service made = make_dialog_service(ports, grant);
+    service made = make_dialog_service(dialogs, grant);
 };
 
 TEST_F(dialog_service_test, is_named_dialog) {
@@ -224,12 +221,6 @@ TEST_F(dialog_service_test, ill_formed_message_arguments_are_refused) {
         EXPECT_EQ(run("message", bad.arguments).only_rejection(), bad.text) << bad.arguments.dump();
     }
     EXPECT_TRUE(dialogs.messages.empty());
-}
-
-TEST_F(dialog_service_test, without_bound_dialogs_calls_are_refused) {
-    ports->dialogs = nullptr;
-    EXPECT_EQ(run("open", page_open_options()).only_rejection(), "no window is ready to show a dialog");
-    EXPECT_EQ(run("message", {{"message", "m"}}).only_rejection(), "no window is ready to show a dialog");
 }
 
 TEST_F(dialog_service_test, other_commands_are_not_handled) {

@@ -49,8 +49,6 @@ public:
 
 class window_service_test : public ::testing::Test {
 protected:
-    window_service_test() { ports->windows = &windows; }
-
     channel::testing::answer_log& run(const std::string& command, json arguments, std::string label = "main") {
         logs.push_back(std::make_unique<channel::testing::answer_log>());
         auto call = call_of(command, std::move(arguments), logs.back()->make(), std::move(label));
@@ -59,8 +57,7 @@ protected:
     }
 
     fake_windows windows;
-    shared_ports ports = std::make_shared<platform_ports>();
-    std::unique_ptr<channel::plugin> service = make_window_service(ports);
+    std::unique_ptr<channel::plugin> service = make_window_service(windows);
     std::vector<std::unique_ptr<channel::testing::answer_log>> logs;
 };
 
@@ -138,15 +135,6 @@ TEST_F(window_service_test, commands_that_are_not_queries_never_reach_the_platfo
     EXPECT_TRUE(windows.pins.empty());
     EXPECT_TRUE(windows.toggled.empty());
     EXPECT_TRUE(windows.queried.empty());
-}
-
-TEST_F(window_service_test, without_bound_windows_calls_are_refused) {
-    ports->windows = nullptr;
-    for (const char* command : {"set_always_on_top", "internal_toggle_maximize", "is_maximized"}) {
-        EXPECT_EQ(run(command, {{"label", "main"}, {"value", true}}).only_rejection(),
-                  "no window is ready for window commands")
-            << command;
-    }
 }
 
 } // namespace

@@ -1,13 +1,15 @@
-#include "shell/gtk/wkg.webview.hpp"
+#include "shell/gtk/page_view.hpp"
 
 #include <cmath>
 #include <memory>
 
-#include "shell/gtk/wkg.context_menu.hpp"
-#include "shell/gtk/wkg.scheme.hpp"
+#include "shell/gtk/context_menu.hpp"
+#include "shell/gtk/page_scheme.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
+
+using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
 
 constexpr std::size_t crash_limit = 3;
 constexpr std::chrono::seconds crash_window{60};
@@ -20,10 +22,8 @@ constexpr const char* settle_body = "window.__QUILLMARQUEE_INTERNALS__.settle(id
 // cores to scroll a text; painting without it is smooth at a tenth of the cost.
 bool has_render_node() {
     bool found = false;
-    if (GDir* dir = g_dir_open("/dev/dri", 0, nullptr)) {
-        while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
-        g_dir_close(dir);
-    }
+    if (handle<GDir, g_dir_close> dir{g_dir_open("/dev/dri", 0, nullptr)})
+        while (const char* name = g_dir_read_name(dir.get())) found = found || g_str_has_prefix(name, "renderD");
     return found;
 }
 
@@ -60,15 +60,13 @@ gboolean trim_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, W
 
 } // namespace
 
-page_view::page_view(WebKitWebContext* context, const page_channel& channel, options opts)
+page_view::page_view(WebKitWebContext* context, const shell::page_channel& channel, options opts)
     : m_channel(channel), m_options(std::move(opts)), m_alive(std::make_shared<page_view*>(this)) {
     m_content.reset(webkit_user_content_manager_new());
     for (const std::string& source : m_channel.start_scripts) {
-        WebKitUserScript* script =
-            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(m_content.get(), script);
-        webkit_user_script_unref(script);
+        user_script_ptr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(m_content.get(), script.get());
     }
     // The builder's last start script, context_menu.js, goes with the menu filter below (trim_context_menu).
     // The signal is connected before the handler exists, so no message can arrive unheard.
@@ -121,7 +119,7 @@ void page_view::on_message(WebKitUserContentManager*, WebKitJavascriptResult* re
     if (!std::isfinite(id)) return;
     gchar_ptr body(jsc_value_to_string(body_value.get()));
 
-    page_sender sender;
+    shell::page_sender sender;
     if (const char* uri = webkit_web_view_get_uri(self->m_view)) sender.uri = uri;
     sender.window_label = self->m_options.window_label;
     sender.webview_label = self->m_options.label;
@@ -158,7 +156,7 @@ gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         // The view shows its own page and nothing else: every other destination is refused.
-        if (const char* uri = webkit_uri_request_get_uri(request); uri && is_page_origin(uri)) webkit_policy_decision_use(decision);
+        if (const char* uri = webkit_uri_request_get_uri(request); uri && shell::is_page_origin(uri)) webkit_policy_decision_use(decision);
         else webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -186,4 +184,4 @@ void page_view::on_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
     webkit_web_view_reload(view);
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

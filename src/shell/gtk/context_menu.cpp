@@ -1,10 +1,10 @@
-#include "shell/gtk/wkg.context_menu.hpp"
+#include "shell/gtk/context_menu.hpp"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 // A list of what stays rather than of what goes, so that an item a later WebKit adds is dropped
@@ -62,4 +62,4 @@ bool filter_context_menu(WebKitContextMenu* menu) {
     return webkit_context_menu_get_n_items(menu) > 0;
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

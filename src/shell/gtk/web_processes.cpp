@@ -1,4 +1,4 @@
-#include "shell/gtk/wkg.processes.hpp"
+#include "shell/gtk/web_processes.hpp"
 
 #include <glib.h>
 
@@ -8,22 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 
-namespace qm::shell::gtk {
-namespace {
+#include "shell/gtk/handles.hpp"
 
-struct close_dir {
-    void operator()(DIR* d) const noexcept { closedir(d); }
-};
+namespace qm::gtk {
+namespace {
 
 // Whether a process whose parent is this one is still running. A zombie has ended: nobody iterates
 // the main loop any more to reap it.
 bool any_child_running() {
     const pid_t self = getpid();
-    std::unique_ptr<DIR, close_dir> proc(opendir("/proc"));
+    handle<DIR, closedir> proc(opendir("/proc"));
     if (!proc) return false;
     while (const dirent* entry = readdir(proc.get())) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
@@ -56,4 +53,4 @@ bool wait_for_web_processes(std::chrono::milliseconds limit) {
     return true;
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // The title of the dialog that tells the user what happened to the saved scripts.
 inline constexpr const char* store_notice_title = "墨岚笺 · 文稿数据";
@@ -14,4 +14,4 @@ inline constexpr const char* store_notice_title = "墨岚笺 · 文稿数据";
 // It does not wait: the dialog destroys itself when answered or closed.
 void show_store_notice(GtkWindow* parent, const std::vector<std::string>& paragraphs);
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

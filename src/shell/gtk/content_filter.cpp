@@ -1,4 +1,4 @@
-#include "shell/gtk/wkg.content_filter.hpp"
+#include "shell/gtk/content_filter.hpp"
 
 #include <cerrno>
 #include <filesystem>
@@ -8,7 +8,7 @@
 
 #include "embedded/scripts.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 constexpr const char* filter_identifier = "page-origin";
@@ -80,4 +80,4 @@ void origin_filter_compiler::remove_folder() {
     m_folder.clear();
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -1,6 +1,6 @@
-#include "shell/gtk/gtk.instance.hpp"
+#include "shell/gtk/instance_guard.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 instance_guard::~instance_guard() {
     m_activate.reset();
@@ -24,7 +24,7 @@ instance_guard::outcome instance_guard::claim(const std::string& application_id,
         }
     }
     if (!data_dir) return outcome::first;
-    auto lock = folder_lock::try_take(*data_dir);
+    auto lock = shell::folder_lock::try_take(*data_dir);
     // A folder that cannot be opened or locked cannot be guarded; the web view meets the same
     // folder and reports what it can, so the start goes on rather than refusing the user.
     if (!lock) return outcome::first;
@@ -38,4 +38,4 @@ void instance_guard::on_app_activate(GApplication*, gpointer data) {
     if (self->m_on_activate) self->m_on_activate();
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 #include "support/result.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
-struct content_filter_unref {
-    void operator()(WebKitUserContentFilter* filter) const noexcept { webkit_user_content_filter_unref(filter); }
-};
-using content_filter_ptr = std::unique_ptr<WebKitUserContentFilter, content_filter_unref>;
+using content_filter_ptr =
+    ref_ptr<WebKitUserContentFilter, webkit_user_content_filter_ref, webkit_user_content_filter_unref>;
 
 // The compiled-in rules that keep the page to its own origin (src/shell/filters/page_origin.json).
 // The page shows text pasted from anywhere, and pasted HTML names images, style sheets, fonts and
@@ -51,4 +49,4 @@ private:
     ready m_done;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -1,6 +1,8 @@
-#include "shell/gtk/gtk.notice.hpp"
+#include "shell/gtk/store_notice.hpp"
 
-namespace qm::shell::gtk {
+#include "shell/gtk/handles.hpp"
+
+namespace qm::gtk {
 
 void show_store_notice(GtkWindow* parent, const std::vector<std::string>& paragraphs) {
     std::string text;
@@ -14,10 +16,9 @@ void show_store_notice(GtkWindow* parent, const std::vector<std::string>& paragr
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     // A path the user may want to open or copy: the text can be selected.
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
-    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
-    for (GList* child = children; child; child = child->next)
+    handle<GList, g_list_free> children(gtk_container_get_children(GTK_CONTAINER(area)));
+    for (GList* child = children.get(); child; child = child->next)
         if (GTK_IS_LABEL(child->data)) gtk_label_set_selectable(GTK_LABEL(child->data), TRUE);
-    g_list_free(children);
     // Enter answers the dialog, as it would without selectable text taking the focus.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK));
@@ -26,4 +27,4 @@ void show_store_notice(GtkWindow* parent, const std::vector<std::string>& paragr
     gtk_widget_show(dialog);
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

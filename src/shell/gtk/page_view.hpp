@@ -8,9 +8,9 @@
 #include <string>
 
 #include "shell/core/backend.hpp"
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // The web view that shows the page: kept on the page origin, with the channel's scripts and
 // message handler, transparent, and reloaded when its web process ends unexpectedly.
@@ -24,7 +24,7 @@ public:
         bool controlled_by_automation = false;
     };
 
-    page_view(WebKitWebContext* context, const page_channel& channel, options opts);
+    page_view(WebKitWebContext* context, const shell::page_channel& channel, options opts);
     ~page_view();
     page_view(const page_view&) = delete;
     page_view& operator=(const page_view&) = delete;
@@ -50,7 +50,7 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
 
-    const page_channel& m_channel;
+    const shell::page_channel& m_channel;
     options m_options;
     gobject_ptr<WebKitUserContentManager> m_content;
     WebKitWebView* m_view = nullptr;  // owned by its window once packed
@@ -62,4 +62,4 @@ private:
     std::shared_ptr<page_view*> m_alive;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -10,9 +10,9 @@ namespace qm::protocol {
 struct asset_table;
 }
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // Registers the scheme on the context; every request is answered from the table, on every path.
 void register_page_scheme(WebKitWebContext* context, const protocol::asset_table& assets);
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // True for the web view's menu items that edit text where the user is typing: cut, copy, paste,
 // delete, select all, input methods, emoji and spelling. Everything else is dropped: navigation
@@ -14,4 +14,4 @@ bool keeps_menu_action(WebKitContextMenuAction action);
 // separators that are left leading, trailing or doubled. Returns false when nothing is left.
 bool filter_context_menu(WebKitContextMenu* menu);
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // Makes the page's bare drag regions the caption of a frameless window: a primary press on such
 // an element followed by a move beyond the drag threshold moves the window. The press, the move
@@ -55,4 +55,4 @@ private:
     guint32 m_last_time = 0;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "shell/core/instance.hpp"
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/handles.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // Keeps one program per data folder. On the session bus the first program owns the folder's
 // application name and is asked to bring its window forward by any later start; where there is no
@@ -36,8 +36,8 @@ private:
 
     gobject_ptr<GApplication> m_app;
     signal_connection m_activate;
-    std::optional<folder_lock> m_lock;
+    std::optional<shell::folder_lock> m_lock;
     std::function<void()> m_on_activate;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // Waits, at most `limit`, until every child process of this program has ended. At a close these
 // are WebKit's network and web processes (and the sandbox's helpers around them): the network
@@ -12,4 +12,4 @@ namespace qm::shell::gtk {
 // whether they all ended in time.
 bool wait_for_web_processes(std::chrono::milliseconds limit);
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -1,10 +1,10 @@
-#include "shell/gtk/gtk.caption.hpp"
+#include "shell/gtk/caption_drag.hpp"
 
 #include <string_view>
 
 #include "embedded/scripts.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 // Security: the question is asked in a script world of its own, which the page's scripts cannot
@@ -127,4 +127,4 @@ void caption_drag::move_if_dragged() {
     forget_press();
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

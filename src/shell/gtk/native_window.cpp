@@ -1,10 +1,10 @@
-#include "shell/gtk/gtk.window.hpp"
+#include "shell/gtk/native_window.hpp"
 
-#include "shell/gtk/gtk.ports.hpp"
+#include "shell/gtk/window_ops.hpp"
 
 #include <optional>
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 // How far from the edge, in logical pixels, a press starts a resize rather than reaching the page.
@@ -74,7 +74,7 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer) {
 
 } // namespace
 
-native_window::native_window(const config::window_record& record, const rgba_image& icon)
+native_window::native_window(const config::window_record& record, const shell::rgba_image& icon)
     : m_label(record.label), m_resizable(record.resizable) {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, record.title.c_str());
@@ -153,4 +153,4 @@ void native_window::show() {
     gtk_window_present(m_window);
 }
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk

@@ -15,19 +15,20 @@
 #include "shell/core/backend.hpp"
 #include "shell/core/instance.hpp"
 #include "shell/core/paths.hpp"
-#include "shell/gtk/gtk.handles.hpp"
-#include "shell/gtk/gtk.instance.hpp"
-#include "shell/gtk/gtk.notice.hpp"
-#include "shell/gtk/gtk.ports.hpp"
-#include "shell/gtk/gtk.window.hpp"
-#include "shell/gtk/wkg.content_filter.hpp"
-#include "shell/gtk/wkg.processes.hpp"
-#include "shell/gtk/wkg.scheme.hpp"
-#include "shell/gtk/wkg.webview.hpp"
+#include "shell/gtk/content_filter.hpp"
+#include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/handles.hpp"
+#include "shell/gtk/instance_guard.hpp"
+#include "shell/gtk/native_window.hpp"
+#include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/page_view.hpp"
+#include "shell/gtk/store_notice.hpp"
+#include "shell/gtk/web_processes.hpp"
+#include "shell/gtk/window_ops.hpp"
 #include "shell/store/guard.hpp"
 #include "support/fatal.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 namespace {
 
 // A window with the page it shows.
@@ -36,30 +37,32 @@ struct window_entry {
     std::unique_ptr<page_view> view;
 };
 
+using application_info_ptr =
+    ref_ptr<WebKitApplicationInfo, webkit_application_info_ref, webkit_application_info_unref>;
+
 // No logger is installed: the libraries' diagnostics are not the program's output.
 GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) {
     return G_LOG_WRITER_HANDLED;
 }
 
-class gtk_backend final : public backend, public window_host {
+class backend final : public shell::backend {
 public:
-    gtk_backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
-    ~gtk_backend() override {
+    backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
+    ~backend() override {
         for (guint source : m_signal_sources) g_source_remove(source);
     }
 
-    result<int> run(const app_context& context, page_channel channel) override;
-    window_host& host() override { return *this; }
-    void request_exit(int status) override { finish(status); }
+    result<int> run(const shell::app_context& context, shell::page_channel channel) override;
+    // Ends the loop once; later requests (a signal during the teardown, say) change nothing.
+    void request_exit(int status) override;
     services::platform_ports ports() override {
-        return {&m_dialogs, &m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
+        return {m_dialogs, m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
     }
 
 private:
-    result<void> open_windows(const app_context& context);
-    void finish(int status);
+    result<void> open_windows(const shell::app_context& context);
     void watch_exit_signals();
-    bool claim_data_folder(const app_context& context);
+    bool claim_data_folder(const shell::app_context& context);
     void on_filter_ready(result<content_filter_ptr> filter);
     void load_pages();
     void on_window_destroyed();
@@ -71,7 +74,7 @@ private:
         };
     }
 
-    page_channel m_channel;
+    shell::page_channel m_channel;
     gobject_ptr<WebKitWebsiteDataManager> m_data;
     gobject_ptr<WebKitWebContext> m_context;
     std::vector<window_entry> m_windows;
@@ -80,8 +83,8 @@ private:
     bool m_running = false;
     bool m_finished = false;
     int m_status = 0;
-    gtk_dialogs m_dialogs;
-    gtk_windows m_window_ops;
+    dialogs m_dialogs;
+    window_ops m_window_ops;
     std::vector<guint> m_signal_sources;
     instance_guard m_instance;
     origin_filter_compiler m_filter_compiler;
@@ -90,14 +93,13 @@ private:
 };
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    auto* self = static_cast<std::pair<const app_context*, WebKitWebView*>*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, self->first->package.name.c_str());
+    auto* self = static_cast<std::pair<const shell::app_context*, WebKitWebView*>*>(data);
+    application_info_ptr info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), self->first->package.name.c_str());
     const auto& v = self->first->package.version;
-    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
+    webkit_application_info_set_version(info.get(), static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
                                         static_cast<guint64>(v.patch));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_automation_session_set_application_info(session, info.get());
     // The session drives the main window's own view instead of opening a browser window.
     g_signal_connect(session, "create-web-view",
                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {
@@ -106,7 +108,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      self->second);
 }
 
-result<int> gtk_backend::run(const app_context& context, page_channel channel) {
+result<int> backend::run(const shell::app_context& context, shell::page_channel channel) {
     m_channel = std::move(channel);
     // A second start for the same data folder hands over to the first and touches nothing.
     if (!claim_data_folder(context)) return 0;
@@ -138,8 +140,8 @@ result<int> gtk_backend::run(const app_context& context, page_channel channel) {
     return m_status;
 }
 
-result<void> gtk_backend::open_windows(const app_context& context) {
-    auto data_dir = local_data_dir(context.config.identifier);
+result<void> backend::open_windows(const shell::app_context& context) {
+    auto data_dir = shell::local_data_dir(context.config.identifier);
     if (data_dir) {
         // The store is checked, mended or copied to scratch before the web view can open it.
         store::guard_options guarding;
@@ -177,7 +179,7 @@ result<void> gtk_backend::open_windows(const app_context& context) {
         page_view::options opts;
         opts.label = record.label;
         opts.window_label = record.label;
-        opts.url = std::string(page_origin) + "/" + record.url;
+        opts.url = std::string(shell::page_origin) + "/" + record.url;
         opts.transparent = record.transparent;
         opts.controlled_by_automation = automation;
         entry.view = std::make_unique<page_view>(m_context.get(), m_channel, std::move(opts));
@@ -194,7 +196,7 @@ result<void> gtk_backend::open_windows(const app_context& context) {
         m_windows.push_back(std::move(entry));
     }
     if (automation && !m_windows.empty()) {
-        auto* data = new std::pair<const app_context*, WebKitWebView*>(&context, m_windows.front().view->view());
+        auto* data = new std::pair<const shell::app_context*, WebKitWebView*>(&context, m_windows.front().view->view());
         g_signal_connect_data(m_context.get(), "automation-started", G_CALLBACK(on_automation_started), data,
                               [](gpointer p, GClosure*) { delete static_cast<decltype(data)>(p); },
                               GConnectFlags{});
@@ -210,19 +212,19 @@ result<void> gtk_backend::open_windows(const app_context& context) {
     return {};
 }
 
-void gtk_backend::on_filter_ready(result<content_filter_ptr> filter) {
+void backend::on_filter_ready(result<content_filter_ptr> filter) {
     if (!filter) {
         // Showing the page without the filter would let it reach other servers; this ends the run
         // as a failed set-up instead, through the usual teardown.
         report_fatal("main", "Failed to setup app: " + filter.error_message());
-        finish(101);
+        request_exit(101);
         return;
     }
     m_filter = std::move(*filter);
     load_pages();
 }
 
-void gtk_backend::load_pages() {
+void backend::load_pages() {
     // Whichever comes last, the filter or the windows, starts the loads.
     if (!m_filter || m_pages_loaded || m_windows.empty()) return;
     m_pages_loaded = true;
@@ -232,7 +234,7 @@ void gtk_backend::load_pages() {
     }
 }
 
-void gtk_backend::watch_exit_signals() {
+void backend::watch_exit_signals() {
     // SIGTERM (log-out, kill), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal went away)
     // close the program as its window's close does: the loop ends with status 0 and the same
     // teardown runs. GLib's handler takes them on whichever thread they arrive; one that comes
@@ -241,32 +243,32 @@ void gtk_backend::watch_exit_signals() {
         m_signal_sources.push_back(g_unix_signal_add(
             signal,
             [](gpointer self) -> gboolean {
-                static_cast<gtk_backend*>(self)->finish(0);
+                static_cast<backend*>(self)->request_exit(0);
                 return G_SOURCE_CONTINUE;
             },
             this));
     }
 }
 
-bool gtk_backend::claim_data_folder(const app_context& context) {
+bool backend::claim_data_folder(const shell::app_context& context) {
     const std::string& identifier = context.config.identifier;
     std::optional<std::filesystem::path> folder;
-    if (auto dir = local_data_dir(identifier)) folder = *dir;
+    if (auto dir = shell::local_data_dir(identifier)) folder = *dir;
     std::optional<std::filesystem::path> home_folder;
-    if (auto dir = default_data_dir(identifier)) home_folder = *dir;
-    const std::string id = folder ? instance_id(identifier, *folder, home_folder) : identifier;
+    if (auto dir = shell::default_data_dir(identifier)) home_folder = *dir;
+    const std::string id = folder ? shell::instance_id(identifier, *folder, home_folder) : identifier;
     m_instance.on_activate([this] {
         for (auto& entry : m_windows) gtk_window_present(entry.window->widget());
     });
     return m_instance.claim(id, folder) == instance_guard::outcome::first;
 }
 
-void gtk_backend::on_window_destroyed() {
+void backend::on_window_destroyed() {
     // When the last window is gone nothing prevents the exit, and the loop ends with status 0.
-    if (m_open > 0 && --m_open == 0) finish(0);
+    if (m_open > 0 && --m_open == 0) request_exit(0);
 }
 
-void gtk_backend::finish(int status) {
+void backend::request_exit(int status) {
     if (m_finished) return;
     m_finished = true;
     m_status = status;
@@ -275,15 +277,10 @@ void gtk_backend::finish(int status) {
 }
 
 } // namespace
-
-std::unique_ptr<backend> make_backend() {
-    return std::make_unique<gtk_backend>();
-}
-
-} // namespace qm::shell::gtk
+} // namespace qm::gtk
 
 namespace qm::shell {
 std::unique_ptr<backend> make_backend() {
-    return gtk::make_backend();
+    return std::make_unique<gtk::backend>();
 }
 } // namespace qm::shell

@@ -8,16 +8,16 @@
 
 #include "shell/config/configuration.hpp"
 #include "shell/core/app_context.hpp"
-#include "shell/gtk/gtk.caption.hpp"
-#include "shell/gtk/gtk.handles.hpp"
+#include "shell/gtk/caption_drag.hpp"
+#include "shell/gtk/handles.hpp"
 
-namespace qm::shell::gtk {
+namespace qm::gtk {
 
 // A native top-level window built from its configuration record. Frameless windows get border
 // resizing from us, since GTK gives an undecorated window no resize handles of its own.
 class native_window {
 public:
-    native_window(const config::window_record& record, const rgba_image& icon);
+    native_window(const config::window_record& record, const shell::rgba_image& icon);
     ~native_window();
     native_window(const native_window&) = delete;
     native_window& operator=(const native_window&) = delete;
@@ -43,4 +43,4 @@ private:
     std::unique_ptr<caption_drag> m_caption;
 };
 
-} // namespace qm::shell::gtk
+} // namespace qm::gtk
