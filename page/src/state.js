@@ -1,22 +1,12 @@
-// The page's one state record: its shape and defaults, the repair of whatever storage holds,
+// The page's one state record: its shape, the repair of whatever storage holds,
 // and the write-through save; beside it the playback state, which is never stored.
 import { showWarning, clearWarning } from './dom.js';
+import { DEFAULT_STATE } from './defaults.js';
+
+export { DEFAULT_STATE };
 
 export const STORAGE_KEY = 'prompter-state';
-
-const DEFAULT_SETTINGS = Object.freeze({
-  scrollSpeed: 30,
-  fontSize: 48,
-  bgTransparency: 70,
-  fontColor: '#ffffff',
-  mirrorMode: false,
-  loopPlayback: true,
-});
-
-export const DEFAULT_STATE = Object.freeze({
-  prompts: Object.freeze([Object.freeze({ id: 'default', title: '预设 1', text: '' })]),
-  settings: DEFAULT_SETTINGS,
-});
+const DEFAULT_SETTINGS = DEFAULT_STATE.settings;
 
 const EMPTY_TITLE = '新预设';
 const TITLE_MAX = 20;

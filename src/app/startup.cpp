@@ -1,6 +1,5 @@
 #include "app/startup.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "shell/services/dialog_service.hpp"
 #include "shell/services/file_grant.hpp"
 #include "shell/services/fs_service.hpp"
+#include "support/error_line.hpp"
 
 namespace qm::app {
 namespace {
@@ -58,8 +58,7 @@ int run(const startup_hooks& hooks) {
         return failure_status;
     }
     if (!thread->join() || !context) {
-        std::fputs("[quillmarquee] the application context could not be constructed during creation\n", stderr);
-        std::fflush(stderr);
+        write_error_line("[quillmarquee] the application context could not be constructed during creation\n");
         // Nothing on the main thread is worth unwinding: end here, as the thread's report says.
         std::_Exit(failure_status);
     }

@@ -47,14 +47,7 @@ const pins = async (h) => (await h.calls()).filter((c) => c.cmd === PIN).map((c)
 // Lets the pin request's promise chain (binding load, answer) settle.
 async function settle(h, count) {
   await h.page.waitForFunction((n) => window.__qmDouble.calls.length >= n, count);
-  await h.page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = resolve;
-        channel.port2.postMessage(0);
-      }),
-  );
+  await h.messageTask();
 }
 
 async function openFloating(t, options = {}) {

@@ -155,14 +155,7 @@ test('cancelling the dialog changes nothing and shows nothing, but the edit is c
       await h.clickRow(1, 'import');
       await h.page.waitForFunction(() => window.__qmDouble.calls.length === 1);
       // A message task runs after the answer's promise reactions, which end the import.
-      await h.page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const channel = new MessageChannel();
-            channel.port1.onmessage = resolve;
-            channel.port2.postMessage(0);
-          }),
-      );
+      await h.messageTask();
       assert.equal(await h.status(), '');
       const saved = await h.saved();
       assert.equal(saved.currentIndex, 0);

@@ -2,6 +2,7 @@
 // floating): a page on a frozen fake clock, instruments that count pending frames and timers,
 // and readers for what the page shows.
 import { openPage } from './harness.mjs';
+import { DEFAULT_STATE } from '../../page/src/defaults.js';
 
 // Runs in the page before its scripts: counts the animation-frame requests and interval timers
 // that are still pending, so tests can see a second loop or a second countdown. The fake clock
@@ -54,15 +55,7 @@ export function record(presets, { currentIndex = 0, settings = {} } = {}) {
       typeof p === 'string' ? { id: `p${i}`, title: `稿 ${i + 1}`, text: p } : { id: `p${i}`, ...p },
     ),
     currentIndex,
-    settings: {
-      scrollSpeed: 30,
-      fontSize: 48,
-      bgTransparency: 70,
-      fontColor: '#ffffff',
-      mirrorMode: false,
-      loopPlayback: true,
-      ...settings,
-    },
+    settings: { ...DEFAULT_STATE.settings, ...settings },
   };
 }
 
@@ -139,6 +132,17 @@ function readers(page) {
       ),
     // Lets the next frame arrive `ms` later, with no frame in between.
     frameAfter: (ms) => page.clock.fastForward(ms),
+    // Waits for one message task of the page, which runs after every promise reaction queued
+    // before it: what an answer set in motion has then finished.
+    messageTask: () =>
+      evaluate(
+        () =>
+          new Promise((resolve) => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = resolve;
+            channel.port2.postMessage(0);
+          }),
+      ),
   };
 }
 

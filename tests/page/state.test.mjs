@@ -3,15 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, CLOCK_START } from './harness.mjs';
+import { DEFAULT_STATE } from '../../page/src/defaults.js';
 
-const DEFAULTS = {
-  scrollSpeed: 30,
-  fontSize: 48,
-  bgTransparency: 70,
-  fontColor: '#ffffff',
-  mirrorMode: false,
-  loopPlayback: true,
-};
+const DEFAULTS = DEFAULT_STATE.settings;
 const DEFAULT_PRESET = { id: 'default', title: '预设 1', text: '' };
 // Marks a preset whose id the page must have made itself.
 const NEW = Symbol('new id');

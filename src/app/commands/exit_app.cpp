@@ -1,11 +1,11 @@
 #include "app/commands/exit_app.hpp"
 
-#include "shell/channel/error_line.hpp"
+#include "support/error_line.hpp"
 
 namespace qm::app {
 
 void exit_app(channel::app_handle& app) {
-    channel::write_error_line(exit_app_line);
+    write_error_line(exit_app_line);
     app.request_exit(0);
 }
 

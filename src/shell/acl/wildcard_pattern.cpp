@@ -1,51 +1,11 @@
 #include "shell/acl/wildcard_pattern.hpp"
 
 #include <algorithm>
-#include <optional>
+
+#include "support/utf8.hpp"
 
 namespace qm::acl {
 namespace {
-
-// Decodes strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-std::optional<std::u32string> decode_utf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t value = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            value = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            value = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            value = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            value = lead & 0x07;
-            minimum = 0x10000;
-        } else {
-            return std::nullopt;
-        }
-        if (text.size() - i < length) return std::nullopt;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-        out.push_back(value);
-        i += length;
-    }
-    return out;
-}
 
 qm::error invalid(std::string_view text, std::string_view reason) {
     return qm::error{"invalid pattern `" + std::string{text} + "`: " + std::string{reason}};
@@ -54,10 +14,10 @@ qm::error invalid(std::string_view text, std::string_view reason) {
 } // namespace
 
 qm::result<wildcard_pattern> wildcard_pattern::parse(std::string_view text, std::string_view separators) {
-    const auto chars = decode_utf8(text);
+    const auto chars = qm::decode_utf8(text);
     if (!chars) return invalid(text, "not valid UTF-8");
     if (chars->empty()) return invalid(text, "empty pattern");
-    const auto separator_chars = decode_utf8(separators);
+    const auto separator_chars = qm::decode_utf8(separators);
     if (!separator_chars) return invalid(text, "separators are not valid UTF-8");
 
     wildcard_pattern pattern;
@@ -128,7 +88,7 @@ bool wildcard_pattern::matches_one(const token& t, char32_t c) const {
 }
 
 bool wildcard_pattern::matches(std::string_view text) const {
-    const auto chars = decode_utf8(text);
+    const auto chars = qm::decode_utf8(text);
     if (!chars) return false;
     const std::u32string& s = *chars;
 

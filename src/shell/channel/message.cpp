@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shell/channel/base64.hpp"
+#include "support/base64.hpp"
 
 namespace qm::channel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "shell/acl/gate.hpp"
-#include "shell/channel/error_line.hpp"
+#include "support/error_line.hpp"
 #include "shell/channel/message.hpp"
 
 namespace qm::channel {

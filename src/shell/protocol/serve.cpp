@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "shell/protocol/content_type.hpp"
-#include "shell/protocol/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace qm::protocol {
 namespace {

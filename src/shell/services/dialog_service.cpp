@@ -1,8 +1,8 @@
 #include "shell/services/dialog_service.hpp"
 
 #include "embedded/scripts.hpp"
-#include "shell/protocol/utf8.hpp"
 #include "shell/services/dialog_options.hpp"
+#include "support/utf8.hpp"
 
 namespace qm::services {
 namespace {
@@ -59,7 +59,7 @@ private:
             std::string path = chosen->string();
             // The page sees the path as text; a name that is not UTF-8 would reach it altered and
             // then name no granted file, so it is refused here and granted nothing.
-            if (protocol::utf8_lossy(path) != path) {
+            if (!is_utf8(path)) {
                 reply->reject(std::string(not_utf8_text));
                 return;
             }

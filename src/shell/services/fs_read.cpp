@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/channel/base64.hpp"
 #include "shell/services/fs_texts.hpp"
+#include "support/base64.hpp"
 
 namespace qm::services {
 namespace {
@@ -59,7 +59,7 @@ qm::result<std::string> read_granted_file(const file_grant& grant, std::string_v
             return too_large(path);
         }
     }
-    return channel::base64_encode(bytes);
+    return base64_encode(bytes);
 }
 
 } // namespace qm::services

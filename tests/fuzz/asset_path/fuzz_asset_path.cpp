@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "shell/protocol/serve.hpp"
-#include "shell/protocol/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace qm::test {
 protocol::asset_table page_fixture_table();
@@ -18,10 +18,6 @@ constexpr std::string_view origin = "quillmarquee://localhost";
 
 void require(bool holds) {
     if (!holds) std::abort();
-}
-
-bool is_utf8(std::string_view text) {
-    return qm::protocol::utf8_lossy(text) == text;
 }
 
 bool has_segment(std::string_view key, std::string_view segment) {
@@ -53,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(key == "/" || (!key.ends_with('/') && key.find("//") == std::string_view::npos));
     require(key.find('\\') == std::string_view::npos);
     require(key == "/" || (!has_segment(key, "") && !has_segment(key, ".")));
-    require(is_utf8(normalized.path) && is_utf8(key));
+    require(qm::is_utf8(normalized.path) && qm::is_utf8(key));
 
     const qm::protocol::response r = qm::protocol::serve(table, request, origin);
     // The fixture holds its markup, so every request is answered.
     require(r.status == 200 && has_the_two_headers(r));
     if (const auto exact = table.lookup(normalized.key)) {
-        require(r.body == (key.ends_with(".html") ? qm::protocol::utf8_lossy(*exact) : *exact));
+        require(r.body == (key.ends_with(".html") ? qm::utf8_lossy(*exact) : *exact));
     }
     // A ".." segment is never resolved, so such a request can only get the markup.
     if (has_segment(key, "..")) require(r.body == markup);

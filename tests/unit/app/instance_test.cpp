@@ -4,9 +4,8 @@
 #include <regex>
 #include <string>
 
-#include <stdlib.h>
-
 #include "shell/core/instance.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -39,18 +38,9 @@ TEST(InstanceId, AnyOtherFolderHasANameOfItsOwn) {
 
 class FolderLock : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::permissions(m_root / "data", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, m_ignored);
-        std::filesystem::remove_all(m_root, m_ignored);
-    }
-    std::filesystem::path m_root;
-    std::error_code m_ignored;
+    // Gives back the permissions a case takes from the data folder, and removes it.
+    qm::test::temp_folder m_folder;
+    const std::filesystem::path m_root = m_folder.path();
 };
 
 TEST_F(FolderLock, OneHolderAtATimeAndFreeAgainWhenReleased) {

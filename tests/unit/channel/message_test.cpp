@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/channel/base64.hpp"
 #include "shell/channel/message.hpp"
 
 namespace qm::channel {
@@ -133,37 +132,6 @@ TEST(decode_message, size_is_capped_after_the_key_is_read) {
     ASSERT_TRUE(large);
     EXPECT_FALSE(large->fault);
     EXPECT_EQ(std::get<json>(large->arguments)["payload"].get_ref<const std::string&>().size(), script.size());
-}
-
-TEST(base64_decode, decodes_padded_text_and_refuses_everything_else) {
-    struct base64_case {
-        std::string_view text;
-        std::optional<std::string> bytes;
-    };
-    const base64_case cases[] = {
-        {"", ""},
-        {"Zg==", "f"},
-        {"Zm8=", "fo"},
-        {"Zm9v", "foo"},
-        {"Zm9vYmFy", "foobar"},
-        {"+/+/", "\xfb\xff\xbf"},
-        {"Zg", std::nullopt},
-        {"Zg=", std::nullopt},
-        {"Z===", std::nullopt},
-        {"====", std::nullopt},
-        {"Zg==Zm9v", std::nullopt},
-        {"Zm=v", std::nullopt},
-        {"Zm9v\n", std::nullopt},
-        {"Zm 9", std::nullopt},
-        {"Zm9-", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const auto decoded = base64_decode(c.text);
-        ASSERT_EQ(decoded.has_value(), c.bytes.has_value()) << c.text;
-        if (decoded) {
-            EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
-        }
-    }
 }
 
 } // namespace

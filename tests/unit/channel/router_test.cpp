@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "answer_log.hpp"
+#include "fake_app.hpp"
 #include "shell/acl/access_authority.hpp"
 #include "shell/acl/wildcard_pattern.hpp"
 #include "shell/channel/arguments.hpp"
@@ -16,17 +17,8 @@ namespace qm::channel {
 namespace {
 
 using nlohmann::json;
+using test::fake_app;
 using testing::answer_log;
-
-class fake_app final : public app_handle {
-public:
-    void request_exit(int status) override { exits.push_back(status); }
-    [[nodiscard]] qm::result<std::filesystem::path> local_data_dir() const override {
-        return std::filesystem::path("/nonexistent");
-    }
-
-    std::vector<int> exits;
-};
 
 // A plugin that handles the commands it was given. It answers with its name and the command part,
 // unless the arguments say {"answer":"later"} (it keeps the responder) or {"answer":"never"} (it

@@ -8,16 +8,17 @@
 
 #include "app/commands/floating_bridge.hpp"
 #include "app/commands/replace_file.hpp"
+#include "fake_app.hpp"
 #include "temp_folder.hpp"
 
 namespace qm::app {
 namespace {
 
-using testing::fake_app;
-using testing::names_in;
-using testing::read_bytes;
-using testing::temp_folder;
-using testing::write_bytes;
+using test::fake_app;
+using test::names_in;
+using test::read_bytes;
+using test::temp_folder;
+using test::write_bytes;
 
 class bridge_file : public ::testing::Test {
 protected:

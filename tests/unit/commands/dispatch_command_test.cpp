@@ -7,6 +7,7 @@
 #include "app/commands/exit_app.hpp"
 #include "shell/acl/access_authority.hpp"
 #include "shell/channel/router.hpp"
+#include "fake_app.hpp"
 #include "temp_folder.hpp"
 
 namespace qm::app {
@@ -17,10 +18,10 @@ using channel::command_call;
 using channel::payload;
 using channel::testing::answer_log;
 using nlohmann::json;
-using testing::fake_app;
-using testing::names_in;
-using testing::read_bytes;
-using testing::temp_folder;
+using test::fake_app;
+using test::names_in;
+using test::read_bytes;
+using test::temp_folder;
 
 class dispatch_fixture : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include "shell/core/page_origin.hpp"
 #include "shell/gtk/content_filter.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -29,8 +30,8 @@ TEST(PageOriginRules, BlockEverythingButThePageOrigin) {
 
 TEST(PageOriginRules, WebKitCompilesThemAndTheFolderGoesWithTheCompiler) {
     // The compiler works in the runtime folder first; a private one shows what it leaves.
-    std::string runtime = (std::filesystem::temp_directory_path() / "qm-runtime-XXXXXX").string();
-    ASSERT_NE(g_mkdtemp(runtime.data()), nullptr);
+    const qm::test::temp_folder runtime_folder;
+    const std::string runtime = runtime_folder.path().string();
     const std::string saved = g_getenv("XDG_RUNTIME_DIR") ? g_getenv("XDG_RUNTIME_DIR") : "";
     g_setenv("XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -51,7 +52,6 @@ TEST(PageOriginRules, WebKitCompilesThemAndTheFolderGoesWithTheCompiler) {
     EXPECT_TRUE(compiled) << failure;
     EXPECT_TRUE(kept_while_running);
     EXPECT_TRUE(std::filesystem::is_empty(runtime));
-    std::filesystem::remove_all(runtime);
     if (saved.empty()) g_unsetenv("XDG_RUNTIME_DIR");
     else g_setenv("XDG_RUNTIME_DIR", saved.c_str(), TRUE);
 }

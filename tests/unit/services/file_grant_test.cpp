@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "service_fixtures.hpp"
-#include "shell/channel/base64.hpp"
 #include "shell/services/file_grant.hpp"
 #include "shell/services/fs_read.hpp"
+#include "support/base64.hpp"
 
 namespace qm::services {
 
@@ -39,7 +39,7 @@ read_outcome read_through(const file_grant& grant, const std::string& path) {
     if (!encoded) {
         return {false, encoded.error_message()};
     }
-    auto bytes = channel::base64_decode(*encoded);
+    auto bytes = base64_decode(*encoded);
     if (!bytes) {
         return {false, "<answer is not base64>"};
     }

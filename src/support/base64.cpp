@@ -1,9 +1,9 @@
-#include "shell/channel/base64.hpp"
+#include "support/base64.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace qm::channel {
+namespace qm {
 namespace {
 
 constexpr int k_invalid = -1;
@@ -78,4 +78,4 @@ std::string base64_encode(std::string_view bytes) {
     return out;
 }
 
-} // namespace qm::channel
+} // namespace qm

@@ -1,13 +1,14 @@
-#include "shell/channel/error_line.hpp"
+#include "support/error_line.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <string>
 
 #include <pthread.h>
 #include <unistd.h>
 
-namespace qm::channel {
+namespace qm {
 namespace {
 
 // Blocks SIGPIPE on this thread while it lives, so writing to a closed pipe fails with EPIPE
@@ -71,4 +72,20 @@ void write_error_line(std::string_view line) noexcept {
     errno = saved_errno;
 }
 
-} // namespace qm::channel
+void write_error_line(std::initializer_list<std::string_view> parts) noexcept {
+    try {
+        std::string line;
+        for (const std::string_view part : parts) {
+            line += part;
+        }
+        write_error_line(std::string_view(line));
+    } catch (...) {
+        // Reports of running out of memory come through here too: without room for the joined
+        // line, the same bytes go out part by part.
+        for (const std::string_view part : parts) {
+            write_error_line(part);
+        }
+    }
+}
+
+} // namespace qm

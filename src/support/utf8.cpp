@@ -1,8 +1,8 @@
-#include "shell/protocol/utf8.hpp"
+#include "support/utf8.hpp"
 
 #include <cstddef>
 
-namespace qm::protocol {
+namespace qm {
 namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -10,6 +10,7 @@ constexpr std::string_view replacement = "\xEF\xBF\xBD";
 struct sequence {
     std::size_t length;  // bytes consumed
     bool valid;
+    char32_t value;      // the code point, when valid
 };
 
 // The well-formed sequence that starts at `i`, or the maximal prefix of one that is cut short.
@@ -17,34 +18,48 @@ struct sequence {
 // U+10FFFF are ill-formed (Table 3-7 of the Unicode Standard).
 sequence next_sequence(std::string_view s, std::size_t i) {
     const auto lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80) return {1, true};
+    if (lead < 0x80) return {1, true, lead};
     std::size_t length = 0;
+    char32_t value = 0;
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
+        value = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
+        value = lead & 0x0F;
         if (lead == 0xE0) low = 0xA0;
         if (lead == 0xED) high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
+        value = lead & 0x07;
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return {1, false};
+        return {1, false, 0};
     }
     for (std::size_t k = 1; k < length; ++k) {
-        if (i + k >= s.size()) return {k, false};
+        if (i + k >= s.size()) return {k, false, 0};
         const auto byte = static_cast<unsigned char>(s[i + k]);
-        if (byte < low || byte > high) return {k, false};
+        if (byte < low || byte > high) return {k, false, 0};
+        value = (value << 6) | (byte & 0x3F);
         low = 0x80;
         high = 0xBF;
     }
-    return {length, true};
+    return {length, true, value};
 }
 
 } // namespace
+
+bool is_utf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const sequence seq = next_sequence(bytes, i);
+        if (!seq.valid) return false;
+        i += seq.length;
+    }
+    return true;
+}
 
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
@@ -62,4 +77,16 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-} // namespace qm::protocol
+std::optional<std::u32string> decode_utf8(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const sequence seq = next_sequence(bytes, i);
+        if (!seq.valid) return std::nullopt;
+        out.push_back(seq.value);
+        i += seq.length;
+    }
+    return out;
+}
+
+} // namespace qm

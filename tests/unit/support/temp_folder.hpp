@@ -6,35 +6,49 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <stdlib.h>
 
-#include "shell/channel/app_handle.hpp"
-
-namespace qm::app::testing {
+namespace qm::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class temp_folder {
 public:
     temp_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-commands-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
-        m_path = pattern;
+        // Canonical, so that a path the code under test resolves compares equal to the test's own.
+        m_path = std::filesystem::canonical(pattern);
     }
     temp_folder(const temp_folder&) = delete;
     temp_folder& operator=(const temp_folder&) = delete;
     ~temp_folder() {
+        open_up(m_path);
         std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
         std::filesystem::remove_all(m_path, ignored);
     }
 
     [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
 private:
+    // Tests take permissions away from folders inside; they are given back so that everything
+    // in them can be removed. Links are not followed out of the folder.
+    static void open_up(const std::filesystem::path& folder) noexcept {
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (auto entry = fs::directory_iterator(folder, ignored); !ignored && entry != fs::directory_iterator();
+             entry.increment(ignored)) {
+            if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
+                open_up(entry->path());
+            }
+        }
+    }
+
     std::filesystem::path m_path;
 };
 
@@ -44,9 +58,10 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 }
 
 inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The names of the entries directly in a folder.
 inline std::set<std::string> names_in(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -55,18 +70,4 @@ inline std::set<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-// An application whose local data folder is a given path (or cannot be found).
-class fake_app final : public channel::app_handle {
-public:
-    explicit fake_app(qm::result<std::filesystem::path> data_dir) : m_data_dir(std::move(data_dir)) {}
-
-    void request_exit(int status) override { exits.push_back(status); }
-    [[nodiscard]] qm::result<std::filesystem::path> local_data_dir() const override { return m_data_dir; }
-
-    std::vector<int> exits;
-
-private:
-    qm::result<std::filesystem::path> m_data_dir;
-};
-
-} // namespace qm::app::testing
+} // namespace qm::test

@@ -1,4 +1,4 @@
-#include "shell/protocol/utf8.hpp"
+#include "support/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,20 @@ void PrintTo(const utf8_case& c, std::ostream* os) {
 class Utf8Lossy : public testing::TestWithParam<utf8_case> {};
 
 TEST_P(Utf8Lossy, ReplacesEachMaximalIllFormedPart) {
-    EXPECT_EQ(qm::protocol::utf8_lossy(GetParam().input), GetParam().expected);
+    EXPECT_EQ(qm::utf8_lossy(GetParam().input), GetParam().expected);
+}
+
+// The validity check and the strict decoder read with the same decoder: what the lossy reading
+// keeps unchanged is exactly what they accept.
+TEST_P(Utf8Lossy, TheCheckAndTheDecoderAcceptWhatTheLossyReadingKeeps) {
+    const bool kept = GetParam().input == GetParam().expected;
+    EXPECT_EQ(qm::is_utf8(GetParam().input), kept);
+    EXPECT_EQ(qm::decode_utf8(GetParam().input).has_value(), kept);
+}
+
+TEST(DecodeUtf8, GivesTheCodePointsOfEachLength) {
+    EXPECT_EQ(qm::decode_utf8("a\xC2\xA9\xE5\xA2\xA8\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"),
+              std::u32string(U"a\u00A9\u58A8\U0001F600\U0010FFFF"));
 }
 
 #define FFFD "\xEF\xBF\xBD"

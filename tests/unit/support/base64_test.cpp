@@ -1,12 +1,13 @@
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "shell/channel/base64.hpp"
+#include "support/base64.hpp"
 
-namespace qm::services {
+namespace qm {
 namespace {
-using channel::base64_encode;
 
 struct encoding {
     std::string bytes;
@@ -43,11 +44,42 @@ TEST(base64_encode, decodes_back_through_the_channel_decoder) {
     // Three lengths, one for each way the last group ends.
     for (const std::size_t length : {254u, 255u, 256u}) {
         const std::string bytes = every_byte.substr(0, length);
-        const auto decoded = channel::base64_decode(base64_encode(bytes));
+        const auto decoded = base64_decode(base64_encode(bytes));
         ASSERT_TRUE(decoded) << length;
         EXPECT_EQ(std::string(decoded->begin(), decoded->end()), bytes);
     }
 }
 
+TEST(base64_decode, decodes_padded_text_and_refuses_everything_else) {
+    struct base64_case {
+        std::string_view text;
+        std::optional<std::string> bytes;
+    };
+    const base64_case cases[] = {
+        {"", ""},
+        {"Zg==", "f"},
+        {"Zm8=", "fo"},
+        {"Zm9v", "foo"},
+        {"Zm9vYmFy", "foobar"},
+        {"+/+/", "\xfb\xff\xbf"},
+        {"Zg", std::nullopt},
+        {"Zg=", std::nullopt},
+        {"Z===", std::nullopt},
+        {"====", std::nullopt},
+        {"Zg==Zm9v", std::nullopt},
+        {"Zm=v", std::nullopt},
+        {"Zm9v\n", std::nullopt},
+        {"Zm 9", std::nullopt},
+        {"Zm9-", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = base64_decode(c.text);
+        ASSERT_EQ(decoded.has_value(), c.bytes.has_value()) << c.text;
+        if (decoded) {
+            EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
+        }
+    }
+}
+
 } // namespace
-} // namespace qm::services
+} // namespace qm

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::channel {
+namespace qm {
 
 // Decodes standard base64 (RFC 4648 alphabet, "=" padding, length a multiple of four), as the
 // page's btoa() writes it. Anything else, white space included, is refused with nullopt.
@@ -16,4 +16,4 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 // atob() reads it.
 std::string base64_encode(std::string_view bytes);
 
-} // namespace qm::channel
+} // namespace qm
