@@ -6,19 +6,19 @@
 namespace qm {
 namespace {
 
-constexpr int k_invalid = -1;
+constexpr int invalid_symbol = -1;
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<int, 256> make_decoding_table() {
     std::array<int, 256> table{};
-    table.fill(k_invalid);
+    table.fill(invalid_symbol);
     for (std::size_t at = 0; at < alphabet.size(); ++at) {
         table[static_cast<unsigned char>(alphabet[at])] = static_cast<int>(at);
     }
     return table;
 }
 
-constexpr std::array<int, 256> k_decoding = make_decoding_table();
+constexpr std::array<int, 256> decoding_table = make_decoding_table();
 
 } // namespace
 
@@ -37,12 +37,12 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
         std::uint32_t group = 0;
         for (std::size_t digit = 0; digit < 4; ++digit) {
             const char symbol = text[at + digit];
-            int value = k_decoding[static_cast<unsigned char>(symbol)];
+            int value = decoding_table[static_cast<unsigned char>(symbol)];
             // Padding may only close the last group, and only in its last one or two places.
             if (symbol == '=' && last && digit >= 4 - padding) {
                 value = 0;
             }
-            if (value == k_invalid) {
+            if (value == invalid_symbol) {
                 return std::nullopt;
             }
             group = (group << 6) | static_cast<std::uint32_t>(value);

@@ -37,7 +37,7 @@ struct own_command {
     void (*run)(channel::command_call&);
 };
 
-constexpr std::array<own_command, 2> k_own_commands{{
+constexpr std::array<own_command, 2> own_commands{{
     {"floating_bridge", run_floating_bridge},
     {"exit_app", run_exit_app},
 }};
@@ -45,7 +45,7 @@ constexpr std::array<own_command, 2> k_own_commands{{
 } // namespace
 
 bool dispatch_command::operator()(channel::command_call& call) const {
-    for (const own_command& command : k_own_commands) {
+    for (const own_command& command : own_commands) {
         if (command.name == call.command) {
             command.run(call);
             return true;

@@ -14,7 +14,7 @@
 namespace qm::app {
 namespace {
 
-constexpr int k_name_attempts = 16;
+constexpr int name_attempts = 16;
 
 qm::error failure(std::string_view what, const std::filesystem::path& path, int code) {
     return qm::error{std::string(what) + " " + path.string() + ": " + std::strerror(code)};
@@ -84,7 +84,7 @@ qm::result<void> replace_file(const std::filesystem::path& path, std::string_vie
 
     unique_fd handle;
     std::filesystem::path temporary_path;
-    for (int attempt = 0; attempt < k_name_attempts && !handle.valid(); ++attempt) {
+    for (int attempt = 0; attempt < name_attempts && !handle.valid(); ++attempt) {
         temporary_path = temporary_name(path, attempt);
         handle = unique_fd(::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!handle.valid() && errno != EEXIST) {

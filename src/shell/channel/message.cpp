@@ -9,7 +9,7 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::string_view k_fault_prefix = "invalid page message: ";
+constexpr std::string_view fault_prefix = "invalid page message: ";
 
 // The members of the message object that mean something.
 enum class member { key, cmd, args, bytes, other };
@@ -118,7 +118,7 @@ private:
 };
 
 std::string fault_text(std::string_view reason) {
-    return std::string(k_fault_prefix) + std::string(reason);
+    return std::string(fault_prefix) + std::string(reason);
 }
 
 } // namespace

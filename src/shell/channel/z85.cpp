@@ -6,9 +6,9 @@
 namespace qm::channel {
 namespace {
 
-constexpr std::string_view k_alphabet =
+constexpr std::string_view alphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
-static_assert(k_alphabet.size() == 85);
+static_assert(alphabet.size() == 85);
 
 } // namespace
 
@@ -23,7 +23,7 @@ std::string z85_encode(std::span<const std::uint8_t> bytes) {
                               (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
         char group[5];
         for (int digit = 4; digit >= 0; --digit) {
-            group[digit] = k_alphabet[value % 85];
+            group[digit] = alphabet[value % 85];
             value /= 85;
         }
         text.append(group, sizeof group);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace qm::channel;
 
-constexpr std::string_view k_marker = "@KEY@";
+constexpr std::string_view key_marker = "@KEY@";
 
 class quiet_app final : public app_handle {
 public:
@@ -94,9 +94,9 @@ std::string with_key(std::string_view input, std::string_view key) {
     std::string text;
     text.reserve(input.size());
     for (std::size_t at = 0; at < input.size();) {
-        if (input.substr(at, k_marker.size()) == k_marker) {
+        if (input.substr(at, key_marker.size()) == key_marker) {
             text += key;
-            at += k_marker.size();
+            at += key_marker.size();
         } else {
             text += input[at++];
         }

@@ -44,7 +44,7 @@ private:
     std::string m_name;
 };
 
-TEST(Builder, BuildsTheServicesFromTheBackendsPortsInTheOrderAdded) {
+TEST(builder, builds_the_services_from_the_backends_ports_in_the_order_added) {
     std::vector<std::string> built;
     recording_backend platform(built);
     shell::builder builder;

@@ -12,7 +12,7 @@ const qm::shell::app_context& context() {
     return built;
 }
 
-TEST(Configuration, IdentityAndVersion) {
+TEST(configuration, identity_and_version) {
     const auto& c = context();
     EXPECT_EQ(c.config.product_name, "quillmarquee");
     EXPECT_EQ(c.config.version, "1.6.0");
@@ -25,7 +25,7 @@ TEST(Configuration, IdentityAndVersion) {
     EXPECT_EQ(c.package.crate_name, "quillmarquee");
 }
 
-TEST(Configuration, MainWindowRecord) {
+TEST(configuration, main_window_record) {
     const auto& windows = context().config.app.windows;
     ASSERT_EQ(windows.size(), 1u);
     const auto& w = windows.front();
@@ -55,7 +55,7 @@ TEST(Configuration, MainWindowRecord) {
     EXPECT_FALSE(w.user_agent);
 }
 
-TEST(Configuration, SecurityBuildAndBundle) {
+TEST(configuration, security_build_and_bundle) {
     const auto& c = context().config;
     EXPECT_FALSE(c.app.security.csp);
     EXPECT_FALSE(c.app.security.dev_csp);
@@ -77,7 +77,7 @@ TEST(Configuration, SecurityBuildAndBundle) {
     EXPECT_TRUE(c.plugins.empty());
 }
 
-TEST(Configuration, ContextHoldsIconAuthorityAndScripts) {
+TEST(configuration, context_holds_icon_authority_and_scripts) {
     const auto& c = context();
     EXPECT_FALSE(c.app_icon);
     EXPECT_EQ(c.default_window_icon.width, 16);
@@ -90,7 +90,7 @@ TEST(Configuration, ContextHoldsIconAuthorityAndScripts) {
     EXPECT_EQ(c.global_api_scripts->size(), 3u);
 }
 
-TEST(SemanticVersion, ParsesAndRefuses) {
+TEST(semantic_version, parses_and_refuses) {
     auto v = qm::shell::parse_semantic_version("1.6.0-rc.1+build.5");
     EXPECT_EQ(v.major, 1u);
     EXPECT_EQ(v.pre_release, "rc.1");
@@ -99,7 +99,7 @@ TEST(SemanticVersion, ParsesAndRefuses) {
         EXPECT_THROW(qm::shell::parse_semantic_version(bad), std::invalid_argument) << bad;
 }
 
-TEST(DevServerAddress, ParsesAndRefuses) {
+TEST(dev_server_address, parses_and_refuses) {
     auto d = qm::config::parse_dev_url("http://localhost:1421/");
     EXPECT_EQ(d.host, "localhost");
     EXPECT_EQ(d.port, 1421u);

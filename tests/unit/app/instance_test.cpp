@@ -14,13 +14,13 @@ using qm::shell::instance_id;
 
 const std::filesystem::path home_folder = "/home/user/.local/share/com.quillmarquee.app";
 
-TEST(InstanceId, TheDefaultFolderKeepsTheIdentifier) {
+TEST(instance_id, the_default_folder_keeps_the_identifier) {
     EXPECT_EQ(instance_id("com.quillmarquee.app", home_folder, home_folder), "com.quillmarquee.app");
     EXPECT_EQ(instance_id("com.quillmarquee.app", "/home/user/.local/share/./com.quillmarquee.app", home_folder),
               "com.quillmarquee.app");
 }
 
-TEST(InstanceId, AnyOtherFolderHasANameOfItsOwn) {
+TEST(instance_id, any_other_folder_has_a_name_of_its_own) {
     const std::string a = instance_id("com.quillmarquee.app", "/tmp/a/com.quillmarquee.app", home_folder);
     const std::string b = instance_id("com.quillmarquee.app", "/tmp/b/com.quillmarquee.app", home_folder);
     const std::string no_home = instance_id("com.quillmarquee.app", "/tmp/a/com.quillmarquee.app", std::nullopt);
@@ -36,14 +36,14 @@ TEST(InstanceId, AnyOtherFolderHasANameOfItsOwn) {
     EXPECT_LE(a.size(), 255u);
 }
 
-class FolderLock : public ::testing::Test {
+class folder_lock_test : public ::testing::Test {
 protected:
     // Gives back the permissions a case takes from the data folder, and removes it.
     qm::test::temp_folder m_folder;
     const std::filesystem::path m_root = m_folder.path();
 };
 
-TEST_F(FolderLock, OneHolderAtATimeAndFreeAgainWhenReleased) {
+TEST_F(folder_lock_test, one_holder_at_a_time_and_free_again_when_released) {
     const auto folder = m_root / "data";
     {
         auto first = folder_lock::try_take(folder);
@@ -59,7 +59,7 @@ TEST_F(FolderLock, OneHolderAtATimeAndFreeAgainWhenReleased) {
     EXPECT_TRUE(again->has_value());
 }
 
-TEST_F(FolderLock, AReadOnlyFolderStillLocks) {
+TEST_F(folder_lock_test, a_read_only_folder_still_locks) {
     const auto folder = m_root / "data";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

@@ -32,14 +32,14 @@ std::string target_of(int fd) {
     std::_Exit(ok ? 0 : 1);
 }
 
-TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
+TEST(standard_descriptors, closed_ones_are_opened_on_dev_null) {
     const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {1, 2}, {0, 2}, {0, 1, 2}};
     for (const auto& closed : cases) {
         EXPECT_EXIT(check_in_child(closed), ::testing::ExitedWithCode(0), "") << "closed: " << closed.size();
     }
 }
 
-TEST(StandardDescriptors, OpenOnesAreLeftAlone) {
+TEST(standard_descriptors, open_ones_are_left_alone) {
     const std::string before = target_of(STDERR_FILENO);
     qm::app::open_standard_descriptors();
     EXPECT_EQ(target_of(STDERR_FILENO), before);
@@ -60,7 +60,7 @@ TEST(StandardDescriptors, OpenOnesAreLeftAlone) {
     std::_Exit(first == 16 && second < 0 && errno == EFBIG ? 0 : 1);
 }
 
-TEST(FileSizeLimit, AWriteOverTheLimitFailsInsteadOfEndingTheProcess) {
+TEST(file_size_limit, a_write_over_the_limit_fails_instead_of_ending_the_process) {
     EXPECT_EXIT(write_over_the_limit_in_child(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -43,7 +43,7 @@ app::startup_hooks hooks_with(result<int> outcome) {
     return hooks;
 }
 
-TEST(Startup, RunsTheShellWithTheContextAndReturnsItsStatus) {
+TEST(startup, runs_the_shell_with_the_context_and_returns_its_status) {
     EXPECT_EQ(app::run(hooks_with(0)), 0);
     EXPECT_EQ(fake_backend::windows, 1u);
     EXPECT_EQ(fake_backend::handler, "quillmarquee");
@@ -53,7 +53,7 @@ TEST(Startup, RunsTheShellWithTheContextAndReturnsItsStatus) {
     EXPECT_NE(fake_backend::scripts.front().find("__QUILLMARQUEE_INTERNALS__"), std::string::npos);
 }
 
-TEST(Startup, StartScriptsRunInTheOrderOfTheEmbeddedList) {
+TEST(startup, start_scripts_run_in_the_order_of_the_embedded_list) {
     ASSERT_EQ(app::run(hooks_with(0)), 0);
     const auto listed = embedded::start_scripts();
     ASSERT_EQ(fake_backend::scripts.size(), listed.size());
@@ -65,7 +65,7 @@ TEST(Startup, StartScriptsRunInTheOrderOfTheEmbeddedList) {
     for (std::size_t i = 1; i < listed.size(); ++i) EXPECT_EQ(fake_backend::scripts[i], listed[i]) << "script " << i;
 }
 
-TEST(StartupDeathTest, ThreadThatCannotBeCreated) {
+TEST(startup_DeathTest, thread_that_cannot_be_created) {
     auto hooks = hooks_with(0);
     hooks.spawn = [](std::string, std::size_t, std::function<void()>) -> result<app::config_thread> {
         return error{"Resource temporarily unavailable (os error 11)"};
@@ -75,7 +75,7 @@ TEST(StartupDeathTest, ThreadThatCannotBeCreated) {
                 "unavailable \\(os error 11\\)");
 }
 
-TEST(StartupDeathTest, ContextConstructionThatFails) {
+TEST(startup_DeathTest, context_construction_that_fails) {
     auto hooks = hooks_with(0);
     bool shell_built = false;
     hooks.build = [](protocol::asset_table) -> shell::app_context { throw std::runtime_error("bad version"); };
@@ -90,18 +90,18 @@ TEST(StartupDeathTest, ContextConstructionThatFails) {
     EXPECT_FALSE(shell_built);
 }
 
-TEST(StartupDeathTest, ShellThatCannotBeBuilt) {
+TEST(startup_DeathTest, shell_that_cannot_be_built) {
     auto hooks = hooks_with(error{"error while running application: cannot open the display"});
     EXPECT_EXIT(std::exit(app::run(hooks)), testing::ExitedWithCode(101),
                 "fatal error on thread 'main': error while running application: cannot open the display");
 }
 
-TEST(StartupDeathTest, WindowThatCannotBeSetUp) {
+TEST(startup_DeathTest, window_that_cannot_be_set_up) {
     auto hooks = hooks_with(error{"Failed to setup app: cannot create the web view data folder"});
     EXPECT_EXIT(std::exit(app::run(hooks)), testing::ExitedWithCode(101), "Failed to setup app: ");
 }
 
-TEST(StartupDeathTest, AnyOtherFatalErrorOnTheMainThread) {
+TEST(startup_DeathTest, any_other_fatal_error_on_the_main_thread) {
     auto hooks = hooks_with(0);
     hooks.make_backend = []() -> std::unique_ptr<shell::backend> { throw std::logic_error("broken"); };
     // An exception that leaves the main thread unhandled reaches std::terminate, as in the program.

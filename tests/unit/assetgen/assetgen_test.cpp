@@ -47,7 +47,7 @@ fs::path fresh_temp_dir(const std::string& name) {
 
 } // namespace
 
-TEST(GeneratedTable, RoundTripsEveryFixtureFile) {
+TEST(generated_table, round_trips_every_fixture_file) {
     const auto table = qm::test::assetgen_fixture_table();
     const auto files = fixture_files();
     ASSERT_EQ(files.size(), 8u);
@@ -58,7 +58,7 @@ TEST(GeneratedTable, RoundTripsEveryFixtureFile) {
     }
 }
 
-TEST(GeneratedTable, HoldsExactlyTheFixtureFiles) {
+TEST(generated_table, holds_exactly_the_fixture_files) {
     const auto table = qm::test::assetgen_fixture_table();
     std::vector<std::string> expected;
     for (const page_file& file : fixture_files()) expected.push_back(file.path);
@@ -72,7 +72,7 @@ TEST(GeneratedTable, HoldsExactlyTheFixtureFiles) {
     EXPECT_EQ(actual, expected);
 }
 
-TEST(GeneratedTable, ListsScriptHashesInPathOrder) {
+TEST(generated_table, lists_script_hashes_in_path_order) {
     const auto table = qm::test::assetgen_fixture_table();
     const std::vector<std::string_view> hashes(table.script_hashes.begin(), table.script_hashes.end());
     // "/assets/app.js" before "/assets/lazy chunk.js"; values from sha256sum and base64.
@@ -84,7 +84,7 @@ TEST(GeneratedTable, ListsScriptHashesInPathOrder) {
     EXPECT_TRUE(table.page_hashes.empty());
 }
 
-TEST(GeneratedTable, StoresEveryFileCompressed) {
+TEST(generated_table, stores_every_file_compressed) {
     const auto table = qm::test::assetgen_fixture_table();
     const auto* index = table.assets.find("/index.html");
     ASSERT_NE(index, nullptr);
@@ -92,7 +92,7 @@ TEST(GeneratedTable, StoresEveryFileCompressed) {
               file_bytes(fixture_dir / "index.html"));
 }
 
-TEST(ReadPage, ListsEveryFileInPathOrder) {
+TEST(read_page, lists_every_file_in_path_order) {
     const auto files = qm::assetgen::read_page(fixture_dir);
     ASSERT_TRUE(files.ok()) << files.error_message();
     std::vector<std::string> paths;
@@ -110,13 +110,13 @@ TEST(ReadPage, ListsEveryFileInPathOrder) {
     EXPECT_EQ(paths, expected);
 }
 
-TEST(ReadPage, MissingFolderIsAnError) {
+TEST(read_page, missing_folder_is_an_error) {
     const auto files = qm::assetgen::read_page(fixture_dir / "no such folder");
     ASSERT_FALSE(files.ok());
     EXPECT_NE(files.error_message().find("not a folder"), std::string::npos);
 }
 
-TEST(TableSource, SameFilesGiveTheSameTextInAnyOrder) {
+TEST(table_source, same_files_give_the_same_text_in_any_order) {
     auto files = fixture_files();
     const auto first = qm::assetgen::table_source(files, "qm::test::t");
     std::reverse(files.begin(), files.end());
@@ -125,44 +125,44 @@ TEST(TableSource, SameFilesGiveTheSameTextInAnyOrder) {
     EXPECT_EQ(*first, *second);
 }
 
-TEST(TableSource, DefinesTheNamedFunction) {
+TEST(table_source, defines_the_named_function) {
     const auto text = qm::assetgen::table_source({{"/index.html", "<p>"}}, "qm::generated::page_asset_table");
     ASSERT_TRUE(text.ok());
     EXPECT_NE(text->find("namespace qm::generated {"), std::string::npos);
     EXPECT_NE(text->find("qm::protocol::asset_table page_asset_table() {"), std::string::npos);
 }
 
-TEST(TableSource, HandlesAnEmptyFolder) {
+TEST(table_source, handles_an_empty_folder) {
     const auto text = qm::assetgen::table_source({}, "empty_table");
     ASSERT_TRUE(text.ok()) << text.error_message();
     EXPECT_NE(text->find("std::array<qm::protocol::asset_entry, 0>"), std::string::npos);
 }
 
-TEST(TableSource, RefusesDuplicatePaths) {
+TEST(table_source, refuses_duplicate_paths) {
     const auto text = qm::assetgen::table_source({{"/a.js", "1"}, {"/a.js", "2"}}, "t");
     EXPECT_FALSE(text.ok());
 }
 
-TEST(TableSource, RefusesANameThatIsNoFunctionName) {
+TEST(table_source, refuses_a_name_that_is_no_function_name) {
     EXPECT_FALSE(qm::assetgen::table_source({}, "qm::").ok());
     EXPECT_FALSE(qm::assetgen::table_source({}, "qm::1table").ok());
     EXPECT_FALSE(qm::assetgen::table_source({}, "a b").ok());
 }
 
-TEST(ScriptHash, IsFiftyThreeCharactersOfQuotedBase64) {
+TEST(script_hash, is_fifty_three_characters_of_quoted_base64) {
     const std::string hash = qm::assetgen::script_hash("");
     EXPECT_EQ(hash, "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
     EXPECT_EQ(hash.size(), 53u);
 }
 
-TEST(ScriptHash, ScriptsAreJsAndMjsFiles) {
+TEST(script_hash, scripts_are_js_and_mjs_files) {
     EXPECT_TRUE(qm::assetgen::is_script("/assets/index-DDKR8dL4.js"));
     EXPECT_TRUE(qm::assetgen::is_script("/worker.mjs"));
     EXPECT_FALSE(qm::assetgen::is_script("/assets/index-RbUMMuHF.css"));
     EXPECT_FALSE(qm::assetgen::is_script("/data.json"));
 }
 
-TEST(WriteIfChanged, RewritesOnlyChangedContent) {
+TEST(write_if_changed, rewrites_only_changed_content) {
     const fs::path file = fresh_temp_dir("write") / "out.cpp";
     auto written = qm::assetgen::write_if_changed(file, "one");
     ASSERT_TRUE(written.ok());
@@ -181,7 +181,7 @@ TEST(WriteIfChanged, RewritesOnlyChangedContent) {
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
 
-TEST(WriteIfChanged, MissingFolderIsAnError) {
+TEST(write_if_changed, missing_folder_is_an_error) {
     const fs::path file = fresh_temp_dir("missing") / "no such folder" / "out.cpp";
     EXPECT_FALSE(qm::assetgen::write_if_changed(file, "x").ok());
 }

@@ -33,32 +33,32 @@ void expect_places_every_key(const std::vector<std::string>& owned) {
 
 } // namespace
 
-TEST(PerfectHash, PlacesEveryKeyForManySizes) {
+TEST(perfect_hash, places_every_key_for_many_sizes) {
     for (std::size_t count = 1; count <= 64; ++count) expect_places_every_key(asset_like_keys(count));
     expect_places_every_key(asset_like_keys(500));
 }
 
-TEST(PerfectHash, PlacesKeysThatDifferOnlyInCase) {
+TEST(perfect_hash, places_keys_that_differ_only_in_case) {
     expect_places_every_key({"/index.html", "/INDEX.HTML", "/Index.html", "/index.HTML", "/"});
 }
 
-TEST(PerfectHash, PlacesTheEmptyKeyAndKeysWithNulBytes) {
+TEST(perfect_hash, places_the_empty_key_and_keys_with_nul_bytes) {
     expect_places_every_key({"", std::string("\0", 1), std::string("\0\0", 2), "/a"});
 }
 
-TEST(PerfectHash, NoLayoutForDuplicateKeys) {
+TEST(perfect_hash, no_layout_for_duplicate_keys) {
     const std::vector<std::string_view> keys = {"/a.js", "/b.js", "/a.js"};
     EXPECT_FALSE(ph::build(keys).has_value());
 }
 
-TEST(PerfectHash, EmptyKeySetHasAnEmptyLayout) {
+TEST(perfect_hash, empty_key_set_has_an_empty_layout) {
     const auto layout = ph::build({});
     ASSERT_TRUE(layout.has_value());
     EXPECT_TRUE(layout->slots.empty());
     EXPECT_TRUE(layout->displacements.empty());
 }
 
-TEST(PerfectHash, SameKeysGiveTheSameLayout) {
+TEST(perfect_hash, same_keys_give_the_same_layout) {
     const auto owned = asset_like_keys(40);
     const std::vector<std::string_view> keys(owned.begin(), owned.end());
     const auto a = ph::build(keys);
@@ -73,7 +73,7 @@ TEST(PerfectHash, SameKeysGiveTheSameLayout) {
     }
 }
 
-TEST(PerfectHash, HashIsUsableAtCompileTime) {
+TEST(perfect_hash, hash_is_usable_at_compile_time) {
     constexpr ph::key_hashes h = ph::hash("/index.html", 3);
     static_assert(h.g != 0 || h.f1 != 0 || h.f2 != 0);
     EXPECT_EQ(h.f1, ph::hash("/index.html", 3).f1);

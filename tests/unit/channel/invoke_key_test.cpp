@@ -13,7 +13,7 @@
 namespace qm::channel {
 namespace {
 
-constexpr std::string_view k_z85_alphabet =
+constexpr std::string_view z85_alphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
 
 TEST(z85, encodes_known_vectors) {
@@ -44,7 +44,7 @@ TEST(invoke_key, generated_key_is_twenty_z85_characters_and_new_each_time) {
     ASSERT_TRUE(first.ok()) << first.error_message();
     ASSERT_TRUE(second.ok()) << second.error_message();
     EXPECT_EQ(first->page_text().size(), invoke_key::text_length);
-    EXPECT_EQ(first->page_text().find_first_not_of(k_z85_alphabet), std::string_view::npos);
+    EXPECT_EQ(first->page_text().find_first_not_of(z85_alphabet), std::string_view::npos);
     EXPECT_NE(first->page_text(), second->page_text());
 }
 

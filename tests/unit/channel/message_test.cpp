@@ -11,10 +11,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view k_key = "0123456789abcdefghij";
+constexpr std::string_view test_key = "0123456789abcdefghij";
 
 std::string with_key(std::string_view rest) {
-    return "{\"key\":\"" + std::string(k_key) + "\"" + std::string(rest) + "}";
+    return "{\"key\":\"" + std::string(test_key) + "\"" + std::string(rest) + "}";
 }
 
 // Arrays nested `levels` deep around a zero: "[[0]]" for two.
@@ -25,7 +25,7 @@ std::string nested_arrays(std::size_t levels) {
 TEST(decode_message, reads_key_command_and_arguments) {
     const auto decoded = decode_message(with_key(R"(,"cmd":"plugin:dialog|open","args":{"multiple":false})"));
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->key, k_key);
+    EXPECT_EQ(decoded->key, test_key);
     EXPECT_EQ(decoded->command, "plugin:dialog|open");
     EXPECT_FALSE(decoded->fault);
     EXPECT_EQ(std::get<json>(decoded->arguments), json({{"multiple", false}}));
@@ -35,7 +35,7 @@ TEST(decode_message, member_order_does_not_matter_and_unknown_members_are_ignore
     const auto decoded =
         decode_message(R"({"args":[1,2],"extra":{"key":"nested"},"cmd":"exit_app","key":"0123456789abcdefghij"})");
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->key, k_key);
+    EXPECT_EQ(decoded->key, test_key);
     EXPECT_EQ(decoded->command, "exit_app");
     EXPECT_FALSE(decoded->fault);
     // An argument value that is not an object is kept as it came; lookups then find no members.
@@ -99,7 +99,7 @@ TEST(decode_message, readable_key_with_unreadable_rest_carries_a_fault) {
     for (const auto& c : cases) {
         const auto decoded = decode_message(c.text);
         ASSERT_TRUE(decoded) << c.text.substr(0, 80);
-        EXPECT_EQ(decoded->key, k_key);
+        EXPECT_EQ(decoded->key, test_key);
         ASSERT_TRUE(decoded->fault) << c.text.substr(0, 80);
         EXPECT_TRUE(decoded->fault->starts_with("invalid page message: ")) << *decoded->fault;
         EXPECT_EQ(decoded->command.has_value(), c.command_known) << c.text.substr(0, 80);

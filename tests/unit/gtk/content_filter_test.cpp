@@ -16,7 +16,7 @@ using shell::page_origin;
 
 // The rules block everything, then let the page origin through again: a rule added after the
 // last one would be exempt from the block, so the exemption must stay last and exact.
-TEST(PageOriginRules, BlockEverythingButThePageOrigin) {
+TEST(page_origin_rules, block_everything_but_the_page_origin) {
     const auto rules = nlohmann::json::parse(gtk::page_origin_rules());
     ASSERT_TRUE(rules.is_array());
     ASSERT_EQ(rules.size(), 2u);
@@ -28,7 +28,7 @@ TEST(PageOriginRules, BlockEverythingButThePageOrigin) {
     EXPECT_EQ(rules[1]["action"], nlohmann::json({{"type", "ignore-previous-rules"}}));
 }
 
-TEST(PageOriginRules, WebKitCompilesThemAndTheFolderGoesWithTheCompiler) {
+TEST(page_origin_rules, web_kit_compiles_them_and_the_folder_goes_with_the_compiler) {
     // The compiler works in the runtime folder first; a private one shows what it leaves.
     const qm::test::temp_folder runtime_folder;
     const std::string runtime = runtime_folder.path().string();

@@ -68,7 +68,7 @@ const action_case action_cases[] = {
     {WEBKIT_CONTEXT_MENU_ACTION_CUSTOM, false},
 };
 
-TEST(ContextMenu, KeepsExactlyTheEditingActions) {
+TEST(context_menu, keeps_exactly_the_editing_actions) {
     for (const action_case& c : action_cases) EXPECT_EQ(keeps_menu_action(c.action), c.kept) << "action " << c.action;
 }
 
@@ -101,7 +101,7 @@ struct menu_case {
 
 constexpr int sep = -1;
 
-TEST(ContextMenu, DropsWhatLeavesOrReloadsThePageWithItsSeparators) {
+TEST(context_menu, drops_what_leaves_or_reloads_the_page_with_its_separators) {
     const menu_case cases[] = {
         {"the menu over the page while it plays",
          {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_STOP,
@@ -129,7 +129,7 @@ TEST(ContextMenu, DropsWhatLeavesOrReloadsThePageWithItsSeparators) {
     }
 }
 
-TEST(ContextMenu, AKeptItemKeepsItsSubmenuAndAnUnknownOneGoes) {
+TEST(context_menu, a_kept_item_keeps_its_submenu_and_an_unknown_one_goes) {
     // The input methods entries are WebKit's own, without a stock action.
     qm::gtk::gobject_ptr<GSimpleAction> method(g_simple_action_new("qm-test-method", nullptr));
     WebKitContextMenu* methods = webkit_context_menu_new();

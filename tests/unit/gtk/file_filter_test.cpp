@@ -23,7 +23,7 @@ struct listing_case {
     std::vector<std::string> hidden;
 };
 
-TEST(FileFilter, ListsTheExtensionsInAnyCaseAndNothingElse) {
+TEST(file_filter, lists_the_extensions_in_any_case_and_nothing_else) {
     const listing_case cases[] = {
         {{"txt", "md"},
          {"speech.txt", "SPEECH.TXT", "Notes.MD", "notes.Md", "讲稿.TxT", "archive.tar.TXT", "v1.2.md"},

@@ -28,7 +28,7 @@ std::string as_text(std::span<const unsigned char> bytes) {
 
 } // namespace
 
-TEST(AssetLookup, ReturnsTheDecodedBytesOfEachFile) {
+TEST(asset_lookup, returns_the_decoded_bytes_of_each_file) {
     const auto table = qm::test::page_fixture_table();
     for (const char* relative : {"index.html", "assets/index-DDKR8dL4.js", "assets/index-RbUMMuHF.css",
                                  "assets/index-RMtjDaoV.js", "assets/index-CWHpfirC.js", "assets/window-Do2FWP85.js",
@@ -40,14 +40,14 @@ TEST(AssetLookup, ReturnsTheDecodedBytesOfEachFile) {
     EXPECT_EQ(table.assets.entries.size(), 9u);
 }
 
-TEST(AssetLookup, IsCaseSensitive) {
+TEST(asset_lookup, is_case_sensitive) {
     const auto table = qm::test::page_fixture_table();
     EXPECT_FALSE(table.lookup("/INDEX.HTML"));
     EXPECT_FALSE(table.lookup("/Index.html"));
     EXPECT_FALSE(table.lookup("/assets/index-rbumMuHF.css"));
 }
 
-TEST(AssetLookup, NeedsTheExactPath) {
+TEST(asset_lookup, needs_the_exact_path) {
     const auto table = qm::test::page_fixture_table();
     for (const char* path : {"index.html", "/index.html/", "/index", "//index.html", "/./index.html",
                              "/assets/../index.html", "/index.html?x=1", "/index%2Ehtml", "", "/"}) {
@@ -55,7 +55,7 @@ TEST(AssetLookup, NeedsTheExactPath) {
     }
 }
 
-TEST(AssetLookup, DecodesAfreshOnEveryLookup) {
+TEST(asset_lookup, decodes_afresh_on_every_lookup) {
     const auto table = qm::test::page_fixture_table();
     auto first = table.lookup("/index.html");
     ASSERT_TRUE(first);
@@ -63,7 +63,7 @@ TEST(AssetLookup, DecodesAfreshOnEveryLookup) {
     EXPECT_EQ(table.lookup("/index.html"), fixture("index.html"));
 }
 
-TEST(AssetLookup, EntryThatFailsToDecodeCountsAsMissing) {
+TEST(asset_lookup, entry_that_fails_to_decode_counts_as_missing) {
     std::vector<unsigned char> valid = test_table::compress("export default 1;");
     std::string truncated(valid.begin(), valid.end() - 2);
     std::string trailing(valid.begin(), valid.end());
@@ -83,20 +83,20 @@ TEST(AssetLookup, EntryThatFailsToDecodeCountsAsMissing) {
     }
 }
 
-TEST(AssetLookup, EmptyTableFindsNothing) {
+TEST(asset_lookup, empty_table_finds_nothing) {
     constexpr qm::protocol::asset_table empty{};
     EXPECT_FALSE(empty.lookup("/index.html"));
     EXPECT_EQ(empty.assets.find(""), nullptr);
 }
 
-TEST(AssetLookup, DecodesOutputMuchLargerThanItsStoredBytes) {
+TEST(asset_lookup, decodes_output_much_larger_than_its_stored_bytes) {
     const std::string big(1 << 20, 'a');
     const test_table t({{"/big.txt", big}});
     ASSERT_LT(t.table().assets.entries[0].compressed.size(), 1024u);
     EXPECT_EQ(t.table().lookup("/big.txt"), big);
 }
 
-TEST(AssetTable, StoresTheBytesCompressed) {
+TEST(asset_table, stores_the_bytes_compressed) {
     const auto table = qm::test::page_fixture_table();
     const auto* entry = table.assets.find("/assets/index-RbUMMuHF.css");
     ASSERT_NE(entry, nullptr);
@@ -104,7 +104,7 @@ TEST(AssetTable, StoresTheBytesCompressed) {
     EXPECT_EQ(qm::protocol::brotli_decode(entry->compressed), fixture("assets/index-RbUMMuHF.css"));
 }
 
-TEST(AssetTable, ListsOneScriptHashPerScriptInPathOrder) {
+TEST(asset_table, lists_one_script_hash_per_script_in_path_order) {
     const auto table = qm::test::page_fixture_table();
     const std::vector<std::string_view> hashes(table.script_hashes.begin(), table.script_hashes.end());
     // File-system binding, page script, dialog binding, window binding: the order of their paths.
@@ -118,6 +118,6 @@ TEST(AssetTable, ListsOneScriptHashPerScriptInPathOrder) {
     for (const std::string_view hash : hashes) EXPECT_EQ(hash.size(), 53u);
 }
 
-TEST(AssetTable, HasNoPerPageHashes) {
+TEST(asset_table, has_no_per_page_hashes) {
     EXPECT_TRUE(qm::test::page_fixture_table().page_hashes.empty());
 }

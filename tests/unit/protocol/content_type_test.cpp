@@ -23,16 +23,16 @@ void PrintTo(const extension_case& c, std::ostream* os) {
     *os << qm::test::printable(c.path);
 }
 
-class ExtensionTable : public testing::TestWithParam<extension_case> {};
+class extension_table : public testing::TestWithParam<extension_case> {};
 
-TEST_P(ExtensionTable, GivesTheType) {
+TEST_P(extension_table, gives_the_type) {
     EXPECT_EQ(content_type_for_extension(GetParam().path), GetParam().type) << GetParam().path;
     // Content that sniffs as nothing leaves the decision to the extension.
     EXPECT_EQ(content_type("plain words", GetParam().path), GetParam().type) << GetParam().path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtensionTable,
+    cases, extension_table,
     testing::Values(extension_case{"a.css", "text/css"}, extension_case{"a.less", "text/css"},
                     extension_case{"a.sass", "text/css"}, extension_case{"a.styl", "text/css"},
                     extension_case{"a.csv", "text/csv"}, extension_case{"a.html", "text/html"},
@@ -60,9 +60,9 @@ void PrintTo(const sniff_case& c, std::ostream* os) {
     *os << qm::test::printable(c.bytes, 24);
 }
 
-class Sniffing : public testing::TestWithParam<sniff_case> {};
+class sniffing : public testing::TestWithParam<sniff_case> {};
 
-TEST_P(Sniffing, RecognisesSignatures) {
+TEST_P(sniffing, recognises_signatures) {
     const auto sniffed = sniff_content_type(GetParam().bytes);
     if (GetParam().type) {
         ASSERT_TRUE(sniffed.has_value()) << GetParam().bytes;
@@ -73,7 +73,7 @@ TEST_P(Sniffing, RecognisesSignatures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Known, Sniffing,
+    known, sniffing,
     testing::Values(sniff_case{"\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "image/png"},
                     sniff_case{"\xFF\xD8\xFF\xE0\0\x10JFIF"s, "image/jpeg"}, sniff_case{"GIF89a\x01\0"s, "image/gif"},
                     sniff_case{"RIFF\x24\0\0\0WEBPVP8 "s, "image/webp"},
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What the page's own scripts and style sheets look like must never sniff as anything, nor
 // should text that merely starts like a tag or a signature.
 INSTANTIATE_TEST_SUITE_P(
-    NotRecognised, Sniffing,
+    not_recognised, sniffing,
     testing::Values(sniff_case{"import{i as n}from\"./index-DDKR8dL4.js\";", nullptr},
                     sniff_case{"(function(){\"use strict\";})();", nullptr},
                     sniff_case{"const e=document.getElementById(\"x\");", nullptr},
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     sniff_case{"RIFFRAFF and more", nullptr}, sniff_case{"#", nullptr},
                     sniff_case{"<svg xmlns=\"http://www.w3.org/2000/svg\"/>", nullptr}));
 
-TEST(ContentType, PageFilesHaveTheirTypes) {
+TEST(content_type, page_files_have_their_types) {
     EXPECT_EQ(content_type("<!doctype html>\n<html lang=\"zh-CN\">", "index.html"), "text/html");
     EXPECT_EQ(content_type("import{i as n}from\"./index-DDKR8dL4.js\";", "assets/index-RMtjDaoV.js"),
               "text/javascript");
@@ -128,12 +128,12 @@ TEST(ContentType, PageFilesHaveTheirTypes) {
     EXPECT_EQ(content_type(":root{--a:1}", "assets/index-RbUMMuHF.css"), "text/css");
 }
 
-TEST(ContentType, SniffedTypeWinsOverTheExtension) {
+TEST(content_type, sniffed_type_wins_over_the_extension) {
     EXPECT_EQ(content_type("<!doctype html>", "assets/missing.js"), "text/html");
     EXPECT_EQ(content_type("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "logo.txt"), "image/png");
 }
 
-TEST(ContentType, SvgRequestIsNeverSniffed) {
+TEST(content_type, svg_request_is_never_sniffed) {
     EXPECT_EQ(content_type("<?xml version=\"1.0\"?><svg/>", "icon.svg"), "image/svg+xml");
     EXPECT_EQ(content_type("<html>", "icon.svg"), "image/svg+xml");
     EXPECT_EQ(content_type("<?xml version=\"1.0\"?><svg/>", "icon.xml"), "text/xml");

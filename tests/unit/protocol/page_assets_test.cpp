@@ -46,7 +46,7 @@ std::set<std::string> relative_imports(const std::string& script_path, const std
 
 } // namespace
 
-TEST(RealPage, MarkupIsServedForTheBareOrigin) {
+TEST(real_page, markup_is_served_for_the_bare_origin) {
     const auto table = qm::generated::page_asset_table();
     const auto r = qm::protocol::serve(table, "", origin);
     EXPECT_EQ(r.status, 200);
@@ -54,7 +54,7 @@ TEST(RealPage, MarkupIsServedForTheBareOrigin) {
     EXPECT_EQ(r.body, table.lookup("/index.html"));
 }
 
-TEST(RealPage, EveryAssetTheMarkupAndScriptsReferToIsServedWithItsType) {
+TEST(real_page, every_asset_the_markup_and_scripts_refer_to_is_served_with_its_type) {
     const auto table = qm::generated::page_asset_table();
     const auto markup = table.lookup("/index.html");
     ASSERT_TRUE(markup.has_value());
@@ -83,7 +83,7 @@ TEST(RealPage, EveryAssetTheMarkupAndScriptsReferToIsServedWithItsType) {
     }
 }
 
-TEST(RealPage, EveryEntryDecodesAndEveryScriptHasAHash) {
+TEST(real_page, every_entry_decodes_and_every_script_has_a_hash) {
     const auto table = qm::generated::page_asset_table();
     std::size_t scripts = 0;
     for (const auto& entry : table.assets.entries) {

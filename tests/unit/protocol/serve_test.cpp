@@ -57,18 +57,18 @@ void expect_markup(const response& r) {
 
 } // namespace
 
-TEST(Serve, BareOriginIsAnsweredWithTheMarkup) {
+TEST(serve, bare_origin_is_answered_with_the_markup) {
     expect_markup(serve_fixture(""));
     expect_markup(serve_fixture("/"));
     expect_markup(serve_fixture("?x=1"));
     expect_markup(serve_fixture("#top"));
 }
 
-TEST(Serve, IndexIsAnsweredThroughTheHtmlFallback) {
+TEST(serve, index_is_answered_through_the_html_fallback) {
     expect_markup(serve_fixture("/index"));
 }
 
-TEST(Serve, QueryAndFragmentAreIgnored) {
+TEST(serve, query_and_fragment_are_ignored) {
     const response plain = serve_fixture("/index.html");
     expect_markup(plain);
     const response with_query = serve_fixture("/index.html?x=1#y");
@@ -78,39 +78,39 @@ TEST(Serve, QueryAndFragmentAreIgnored) {
     expect_answer(serve_fixture(std::string(css_path) + "#a?b"), fixture("assets/index-RbUMMuHF.css"), "text/css");
 }
 
-TEST(Serve, PercentEncodedHyphenFindsTheStyleSheet) {
+TEST(serve, percent_encoded_hyphen_finds_the_style_sheet) {
     expect_answer(serve_fixture("/assets/index%2DRbUMMuHF.css"), fixture("assets/index-RbUMMuHF.css"), "text/css");
     expect_answer(serve_fixture("/assets/index%2dRbUMMuHF%2Ecss"), fixture("assets/index-RbUMMuHF.css"), "text/css");
 }
 
-TEST(Serve, EncodedQuestionMarkIsPartOfThePathNotAQuery) {
+TEST(serve, encoded_question_mark_is_part_of_the_path_not_a_query) {
     expect_markup(serve_fixture(std::string(css_path) + "%3Fx=1"));
 }
 
-TEST(Serve, FolderRequestIsAnsweredWithTheMarkup) {
+TEST(serve, folder_request_is_answered_with_the_markup) {
     expect_markup(serve_fixture("/assets/"));
     expect_markup(serve_fixture("/assets"));
 }
 
-TEST(Serve, MissingScriptIsAnsweredWithTheMarkupTypedHtml) {
+TEST(serve, missing_script_is_answered_with_the_markup_typed_html) {
     // The markup sniffs as HTML, which wins over the ".js" of the request: the page's import fails
     // on the type, not the shell.
     expect_markup(serve_fixture("/assets/missing-AAAAAAAA.js"));
     expect_markup(serve_fixture("/assets/missing.css"));
 }
 
-TEST(Serve, UpperCasePathFallsThroughToTheMarkup) {
+TEST(serve, upper_case_path_falls_through_to_the_markup) {
     EXPECT_FALSE(qm::test::page_fixture_table().lookup("/INDEX.HTML"));
     expect_markup(serve_fixture("/INDEX.HTML"));
 }
 
-TEST(Serve, FolderIndexIsFoundThroughTheIndexFallback) {
+TEST(serve, folder_index_is_found_through_the_index_fallback) {
     expect_answer(serve_fixture("/help"), fixture("help/index.html"), "text/html");
     expect_answer(serve_fixture("/help/"), fixture("help/index.html"), "text/html");
     expect_answer(serve_fixture("/help/index.html"), fixture("help/index.html"), "text/html");
 }
 
-TEST(Serve, PageFilesHaveTheirTypes) {
+TEST(serve, page_files_have_their_types) {
     expect_answer(serve_fixture(css_path), fixture("assets/index-RbUMMuHF.css"), "text/css");
     for (const char* script : {"assets/index-DDKR8dL4.js", "assets/index-RMtjDaoV.js", "assets/index-CWHpfirC.js",
                                "assets/window-Do2FWP85.js"}) {
@@ -118,13 +118,13 @@ TEST(Serve, PageFilesHaveTheirTypes) {
     }
 }
 
-TEST(Serve, SvgIsTypedByItsExtensionAndPngBySniffing) {
+TEST(serve, svg_is_typed_by_its_extension_and_png_by_sniffing) {
     // The SVG starts with an XML declaration; sniffing would have called it text/xml.
     expect_answer(serve_fixture("/assets/icon.svg"), fixture("assets/icon.svg"), "image/svg+xml");
     expect_answer(serve_fixture("/assets/pixel.png"), fixture("assets/pixel.png"), "image/png");
 }
 
-TEST(Serve, DotDotSegmentsAreNeverResolved) {
+TEST(serve, dot_dot_segments_are_never_resolved) {
     EXPECT_EQ(normalize_request_path("/help/../assets/index-RbUMMuHF.css").key, "/help/../assets/index-RbUMMuHF.css");
     // Resolved, this would be the style sheet; kept, it matches nothing and the markup answers.
     expect_markup(serve_fixture("/help/../assets/index-RbUMMuHF.css"));
@@ -132,7 +132,7 @@ TEST(Serve, DotDotSegmentsAreNeverResolved) {
     expect_markup(serve_fixture("/../../etc/passwd"));
 }
 
-TEST(Serve, BackslashSeparatesSegments) {
+TEST(serve, backslash_separates_segments) {
     const std::string css = fixture("assets/index-RbUMMuHF.css");
     expect_answer(serve_fixture("/assets\\index-RbUMMuHF.css"), css, "text/css");
     expect_answer(serve_fixture("\\assets\\index-RbUMMuHF.css"), css, "text/css");
@@ -140,7 +140,7 @@ TEST(Serve, BackslashSeparatesSegments) {
     expect_answer(serve_fixture("/help\\"), fixture("help/index.html"), "text/html");
 }
 
-TEST(Serve, EmptyAndDotSegmentsAreDropped) {
+TEST(serve, empty_and_dot_segments_are_dropped) {
     const std::string css = fixture("assets/index-RbUMMuHF.css");
     expect_answer(serve_fixture("//assets///index-RbUMMuHF.css"), css, "text/css");
     expect_answer(serve_fixture("/./assets/./index-RbUMMuHF.css"), css, "text/css");
@@ -149,7 +149,7 @@ TEST(Serve, EmptyAndDotSegmentsAreDropped) {
     expect_answer(serve_fixture(std::string(css_path) + "//"), css, "text/html");
 }
 
-TEST(Serve, NoResponseCarriesAContentSecurityPolicy) {
+TEST(serve, no_response_carries_a_content_security_policy) {
     const test_table no_markup({{"/a.js", "1"}});
     for (const char* request : {"", "/", "/index.html", "/index", "/assets/", "/assets/index-DDKR8dL4.js",
                                 "/assets/index-RbUMMuHF.css", "/assets/icon.svg", "/assets/pixel.png", "/help",
@@ -164,7 +164,7 @@ TEST(Serve, NoResponseCarriesAContentSecurityPolicy) {
     }
 }
 
-TEST(Serve, WithoutTheMarkupAMissingPathIs500) {
+TEST(serve, without_the_markup_a_missing_path_is500) {
     const test_table no_markup({{"/assets/app.js", "export default 1;"}});
     const response r = serve(no_markup.table(), "/nothing", origin);
     EXPECT_EQ(r.status, 500);
@@ -175,26 +175,26 @@ TEST(Serve, WithoutTheMarkupAMissingPathIs500) {
     expect_answer(serve(no_markup.table(), "/assets/app.js", origin), "export default 1;", "text/javascript");
 }
 
-TEST(Serve, MarkupThatFailsToDecodeIs500) {
+TEST(serve, markup_that_fails_to_decode_is500) {
     const test_table broken({{"/index.html", "not brotli", true}});
     const response r = serve(broken.table(), "/", origin);
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), origin);
 }
 
-TEST(Serve, CorruptEntryFallsThroughToTheMarkup) {
+TEST(serve, corrupt_entry_falls_through_to_the_markup) {
     const test_table t({{"/index.html", "<!doctype html><p>markup"}, {"/app.js", "garbage", true}});
     expect_answer(serve(t.table(), "/app.js", origin), "<!doctype html><p>markup", "text/html");
 }
 
-TEST(Serve, HtmlAssetsAreTakenAsUtf8Text) {
+TEST(serve, html_assets_are_taken_as_utf8_text) {
     const test_table t({{"/index.html", "<!doctype html><p>a\xFF" "b\xE2\x82</p>"}, {"/raw.js", "x\xFFy"}});
     expect_answer(serve(t.table(), "/", origin), "<!doctype html><p>a\xEF\xBF\xBD" "b\xEF\xBF\xBD</p>", "text/html");
     // Other assets keep their bytes.
     expect_answer(serve(t.table(), "/raw.js", origin), "x\xFFy", "text/javascript");
 }
 
-TEST(Serve, TypeComesFromTheRequestPathNotTheServedAsset) {
+TEST(serve, type_comes_from_the_request_path_not_the_served_asset) {
     // The fallback markup here does not sniff as anything, so the request's extension decides.
     const test_table t({{"/index.html", "plain words"}, {"/page.html", "more words"}});
     expect_answer(serve(t.table(), "/missing.css", origin), "plain words", "text/css");
@@ -203,7 +203,7 @@ TEST(Serve, TypeComesFromTheRequestPathNotTheServedAsset) {
     expect_answer(serve(t.table(), "/notes.txt", origin), "plain words", "text/plain");
 }
 
-TEST(Serve, OriginIsEchoedAsGiven) {
+TEST(serve, origin_is_echoed_as_given) {
     const response r = serve(qm::test::page_fixture_table(), "/", "http://tauri.localhost");
     EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "http://tauri.localhost");
 }
@@ -218,9 +218,9 @@ void PrintTo(const normalization_case& c, std::ostream* os) {
     *os << qm::test::printable(c.request);
 }
 
-class NormalizeRequestPath : public testing::TestWithParam<normalization_case> {};
+class normalize_request_path_test : public testing::TestWithParam<normalization_case> {};
 
-TEST_P(NormalizeRequestPath, GivesPathAndKey) {
+TEST_P(normalize_request_path_test, gives_path_and_key) {
     const auto& c = GetParam();
     const auto normalized = normalize_request_path(c.request);
     EXPECT_EQ(normalized.path, c.path) << c.request;
@@ -228,7 +228,7 @@ TEST_P(NormalizeRequestPath, GivesPathAndKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NormalizeRequestPath,
+    cases, normalize_request_path_test,
     testing::Values(normalization_case{"", "index.html", "/index.html"},
                     normalization_case{"/", "index.html", "/index.html"},
                     normalization_case{"/index.html", "index.html", "/index.html"},

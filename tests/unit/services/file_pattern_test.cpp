@@ -12,7 +12,7 @@ struct pattern_case {
     std::string pattern;
 };
 
-TEST(ExtensionPattern, FoldsAsciiLettersAndTakesEverythingElseLiterally) {
+TEST(extension_pattern, folds_ascii_letters_and_takes_everything_else_literally) {
     const pattern_case cases[] = {
         {"txt", "*.[tT][xX][tT]"},
         {"MD", "*.[mM][dD]"},

@@ -14,7 +14,7 @@ namespace {
 using namespace testing;
 
 // A real full disk: a tmpfs of 64 KiB over a temporary folder (needs root; CI runs as root).
-class FullDisk : public ::testing::Test {
+class full_disk : public ::testing::Test {
 protected:
     void SetUp() override {
         m_disk = m_folder.path() / "disk";
@@ -32,7 +32,7 @@ protected:
     bool m_mounted = false;
 };
 
-TEST_F(FullDisk, ACopyThatDoesNotFitFailsAndLeavesNothingBehind) {
+TEST_F(full_disk, a_copy_that_does_not_fit_fails_and_leaves_nothing_behind) {
     write_bytes(m_folder.path() / "big", std::string(256 * 1024, 'x'));
     auto copied = copy_durably(m_folder.path() / "big", m_disk / "copy");
     ASSERT_FALSE(copied);
@@ -40,13 +40,13 @@ TEST_F(FullDisk, ACopyThatDoesNotFitFailsAndLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(m_disk / "copy"));
 }
 
-TEST_F(FullDisk, ACopyThatFitsIsWhole) {
+TEST_F(full_disk, a_copy_that_fits_is_whole) {
     write_bytes(m_folder.path() / "small", std::string(1000, 'y'));
     ASSERT_TRUE(copy_durably(m_folder.path() / "small", m_disk / "copy"));
     EXPECT_EQ(read_bytes(m_disk / "copy"), std::string(1000, 'y'));
 }
 
-TEST(DurableCopy, NeverOverwritesAnExistingFile) {
+TEST(durable_copy, never_overwrites_an_existing_file) {
     temp_folder folder;
     write_bytes(folder.path() / "a", "new");
     write_bytes(folder.path() / "b", "old");
@@ -54,7 +54,7 @@ TEST(DurableCopy, NeverOverwritesAnExistingFile) {
     EXPECT_EQ(read_bytes(folder.path() / "b"), "old");
 }
 
-TEST(ExchangeFolders, SwapsTheirContents) {
+TEST(exchange_folders, swaps_their_contents) {
     temp_folder folder;
     write_bytes((fs::create_directory(folder.path() / "a"), folder.path() / "a" / "f"), "in a");
     write_bytes((fs::create_directory(folder.path() / "b"), folder.path() / "b" / "f"), "in b");
@@ -63,7 +63,7 @@ TEST(ExchangeFolders, SwapsTheirContents) {
     EXPECT_EQ(read_bytes(folder.path() / "b" / "f"), "in a");
 }
 
-TEST(StoreFolder, TakesEveryFileButTheCompanionsAsADatabase) {
+TEST(store_folder, takes_every_file_but_the_companions_as_a_database) {
     temp_folder folder;
     for (const char* name : {"a.localstorage", "a.localstorage-wal", "a.localstorage-shm", "b", "b-journal"})
         write_bytes(folder.path() / name, "x");

@@ -16,7 +16,7 @@ constexpr const char* older = R"({"prompts":[{"id":"a","title":"旧稿","text":"
 constexpr const char* db_name = "page_localhost_0.localstorage";
 constexpr const char* stamp = "20261216-101500";
 
-class Guard : public ::testing::Test {
+class guard_test : public ::testing::Test {
 protected:
     fs::path data() const { return m_data.path() / "app"; }
     fs::path store() const { return data() / store_folder_name; }
@@ -62,7 +62,7 @@ protected:
     bool m_copy_fails = false;
 };
 
-TEST_F(Guard, AHealthyStoreIsUsedInPlaceAndCopied) {
+TEST_F(guard_test, a_healthy_store_is_used_in_place_and_copied) {
     make_store_db(store() / db_name, record, layout::in_log);
     const auto before = tree(store());
     {
@@ -76,7 +76,7 @@ TEST_F(Guard, AHealthyStoreIsUsedInPlaceAndCopied) {
     EXPECT_TRUE(scratch_is_empty());
 }
 
-TEST_F(Guard, AnUpToDateCopyIsNotWrittenAgain) {
+TEST_F(guard_test, an_up_to_date_copy_is_not_written_again) {
     make_store_db(store() / db_name, record, layout::in_log);
     clean_run();
     const ino_t first = inode_of(good() / db_name);
@@ -84,7 +84,7 @@ TEST_F(Guard, AnUpToDateCopyIsNotWrittenAgain) {
     EXPECT_EQ(inode_of(good() / db_name), first);
 }
 
-TEST_F(Guard, TheCloseStepCopiesWhatTheRunSaved) {
+TEST_F(guard_test, the_close_step_copies_what_the_run_saved) {
     make_store_db(store() / db_name, older);
     guard g = open();
     fs::remove_all(store());
@@ -93,9 +93,9 @@ TEST_F(Guard, TheCloseStepCopiesWhatTheRunSaved) {
     EXPECT_EQ(stored_value(good() / db_name), record);
 }
 
-class DamagedStore : public Guard, public ::testing::WithParamInterface<damage> {};
+class damaged_store : public guard_test, public ::testing::WithParamInterface<damage> {};
 
-TEST_P(DamagedStore, IsMovedAsideAndTheCopyPutBack) {
+TEST_P(damaged_store, is_moved_aside_and_the_copy_put_back) {
     make_store_db(store() / db_name, record, layout::single_file, 40000);
     clean_run();
     damage_file(store() / db_name, GetParam());
@@ -111,7 +111,7 @@ TEST_P(DamagedStore, IsMovedAsideAndTheCopyPutBack) {
     EXPECT_TRUE(open().notices().empty());
 }
 
-TEST_P(DamagedStore, WithoutACopyIsKeptAsideAndTheRunStartsEmpty) {
+TEST_P(damaged_store, without_a_copy_is_kept_aside_and_the_run_starts_empty) {
     make_store_db(store() / db_name, record, layout::single_file, 40000);
     damage_file(store() / db_name, GetParam());
     const auto damaged = tree(store());
@@ -123,10 +123,10 @@ TEST_P(DamagedStore, WithoutACopyIsKeptAsideAndTheRunStartsEmpty) {
     EXPECT_FALSE(fs::exists(good()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, DamagedStore,
+INSTANTIATE_TEST_SUITE_P(damage, damaged_store,
                          ::testing::Values(damage::truncated_to_half, damage::random_header, damage::replaced_by_text));
 
-TEST_F(Guard, AStoreThatWentMissingComesBackFromTheCopy) {
+TEST_F(guard_test, a_store_that_went_missing_comes_back_from_the_copy) {
     // As after a run on a full disk, at whose close the web view deleted the store it saw as empty.
     make_store_db(store() / db_name, record, layout::in_log);
     clean_run();
@@ -138,14 +138,14 @@ TEST_F(Guard, AStoreThatWentMissingComesBackFromTheCopy) {
     EXPECT_EQ(stored_value(store() / db_name), record);
 }
 
-TEST_F(Guard, AMissingStoreWithoutACopyIsAFirstStart) {
+TEST_F(guard_test, a_missing_store_without_a_copy_is_a_first_start) {
     guard g = open();
     EXPECT_TRUE(g.notices().empty());
     EXPECT_EQ(g.web_data_dir(), data());
     EXPECT_FALSE(fs::exists(good()));
 }
 
-TEST_F(Guard, AnEmptyStoreNeverReplacesACopyHoldingARecord) {
+TEST_F(guard_test, an_empty_store_never_replaces_a_copy_holding_a_record) {
     make_store_db(store() / db_name, record);
     clean_run();
     const auto copy = tree(good());
@@ -165,7 +165,7 @@ TEST_F(Guard, AnEmptyStoreNeverReplacesACopyHoldingARecord) {
     EXPECT_EQ(tree(good()), copy);
 }
 
-TEST_F(Guard, DamagedOrMissingStoresAtCloseLeaveTheCopyAlone) {
+TEST_F(guard_test, damaged_or_missing_stores_at_close_leave_the_copy_alone) {
     make_store_db(store() / db_name, record);
     clean_run();
     const auto copy = tree(good());
@@ -178,7 +178,7 @@ TEST_F(Guard, DamagedOrMissingStoresAtCloseLeaveTheCopyAlone) {
     }
 }
 
-TEST_F(Guard, ACopyThatCannotBeWrittenKeepsThePreviousOne) {
+TEST_F(guard_test, a_copy_that_cannot_be_written_keeps_the_previous_one) {
     make_store_db(store() / db_name, older);
     clean_run();
     const auto copy = tree(good());
@@ -191,7 +191,7 @@ TEST_F(Guard, ACopyThatCannotBeWrittenKeepsThePreviousOne) {
     EXPECT_EQ(stored_value(good() / db_name), older);
 }
 
-TEST_F(Guard, WithoutAPreviousCopyTheStoresFilesAreLinked) {
+TEST_F(guard_test, without_a_previous_copy_the_stores_files_are_linked) {
     make_store_db(store() / db_name, record, layout::in_log);
     m_copy_fails = true;
     guard g = open();
@@ -201,7 +201,7 @@ TEST_F(Guard, WithoutAPreviousCopyTheStoresFilesAreLinked) {
     EXPECT_EQ(stored_value(good() / db_name), record);
 }
 
-TEST_F(Guard, AReadOnlyDataFolderShowsTheRecordFromAScratchCopyAndChangesNothing) {
+TEST_F(guard_test, a_read_only_data_folder_shows_the_record_from_a_scratch_copy_and_changes_nothing) {
     make_store_db(store() / db_name, record, layout::in_log);
     const auto before = tree(data());
     m_read_only = true;
@@ -219,7 +219,7 @@ TEST_F(Guard, AReadOnlyDataFolderShowsTheRecordFromAScratchCopyAndChangesNothing
     EXPECT_FALSE(fs::exists(scratch));
 }
 
-TEST_F(Guard, AReadOnlyFolderWithADamagedStoreShowsTheCopyAndLeavesTheDamageInPlace) {
+TEST_F(guard_test, a_read_only_folder_with_a_damaged_store_shows_the_copy_and_leaves_the_damage_in_place) {
     make_store_db(store() / db_name, record, layout::single_file, 40000);
     clean_run();
     damage_file(store() / db_name, damage::random_header);
@@ -233,7 +233,7 @@ TEST_F(Guard, AReadOnlyFolderWithADamagedStoreShowsTheCopyAndLeavesTheDamageInPl
     EXPECT_EQ(tree(data()), before);
 }
 
-TEST_F(Guard, AFullDiskShowsTheRecordFromAScratchCopyAndKeepsTheStore) {
+TEST_F(guard_test, a_full_disk_shows_the_record_from_a_scratch_copy_and_keeps_the_store) {
     make_store_db(store() / db_name, record, layout::in_log);
     clean_run();
     const auto before = tree(data());
@@ -249,7 +249,7 @@ TEST_F(Guard, AFullDiskShowsTheRecordFromAScratchCopyAndKeepsTheStore) {
     EXPECT_EQ(tree(data()), before);
 }
 
-TEST_F(Guard, AFullDiskWithAMissingStoreShowsTheCopyAndRestoresItOnceThereIsRoom) {
+TEST_F(guard_test, a_full_disk_with_a_missing_store_shows_the_copy_and_restores_it_once_there_is_room) {
     make_store_db(store() / db_name, record);
     clean_run();
     fs::remove_all(store());
@@ -265,7 +265,7 @@ TEST_F(Guard, AFullDiskWithAMissingStoreShowsTheCopyAndRestoresItOnceThereIsRoom
     EXPECT_EQ(stored_value(store() / db_name), record);
 }
 
-TEST_F(Guard, TheRoomNeededGrowsWithTheStore) {
+TEST_F(guard_test, the_room_needed_grows_with_the_store) {
     EXPECT_EQ(room_needed(0), 1024u * 1024u);
     EXPECT_EQ(room_needed(5u << 20), (10u << 20) + (1u << 20));
 }

@@ -10,7 +10,7 @@ namespace {
 using namespace testing;
 constexpr const char* record = R"({"prompts":[{"id":"a","title":"开场白","text":"各位好"}],"currentIndex":0})";
 
-TEST(CheckDatabase, AStoreHoldingARecordIsIntactAndHoldsIt) {
+TEST(check_database, a_store_holding_a_record_is_intact_and_holds_it) {
     temp_folder folder;
     make_store_db(folder.path() / "db", record);
     const health found = check_database(folder.path() / "db");
@@ -18,7 +18,7 @@ TEST(CheckDatabase, AStoreHoldingARecordIsIntactAndHoldsIt) {
     EXPECT_TRUE(found.has_record);
 }
 
-TEST(CheckDatabase, ATableWithoutRowsIsIntactButHoldsNoRecord) {
+TEST(check_database, a_table_without_rows_is_intact_but_holds_no_record) {
     temp_folder folder;
     make_store_db(folder.path() / "db", "");
     const health found = check_database(folder.path() / "db");
@@ -26,15 +26,15 @@ TEST(CheckDatabase, ATableWithoutRowsIsIntactButHoldsNoRecord) {
     EXPECT_FALSE(found.has_record);
 }
 
-TEST(CheckDatabase, AMissingFileIsNotMadeAnew) {
+TEST(check_database, a_missing_file_is_not_made_anew) {
     temp_folder folder;
     EXPECT_FALSE(check_database(folder.path() / "db").intact);
     EXPECT_FALSE(fs::exists(folder.path() / "db"));
 }
 
-class DamagedDatabase : public ::testing::TestWithParam<damage> {};
+class damaged_database : public ::testing::TestWithParam<damage> {};
 
-TEST_P(DamagedDatabase, FailsTheCheckInSqlitesOwnWords) {
+TEST_P(damaged_database, fails_the_check_in_sqlites_own_words) {
     temp_folder folder;
     // Large enough that half of it loses pages the table needs.
     make_store_db(folder.path() / "db", record, layout::single_file, 40000);
@@ -44,10 +44,10 @@ TEST_P(DamagedDatabase, FailsTheCheckInSqlitesOwnWords) {
     EXPECT_FALSE(found.problem.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, DamagedDatabase,
+INSTANTIATE_TEST_SUITE_P(damage, damaged_database,
                          ::testing::Values(damage::truncated_to_half, damage::random_header, damage::replaced_by_text));
 
-TEST(Snapshot, ReadsRowsThatAreOnlyInTheWriteAheadLogAndLeavesTheStoreAsItWas) {
+TEST(snapshot, reads_rows_that_are_only_in_the_write_ahead_log_and_leaves_the_store_as_it_was) {
     temp_folder folder;
     const fs::path store = folder.path() / "localstorage";
     make_store_db(store / "page.localstorage", record, layout::in_log);
@@ -64,7 +64,7 @@ TEST(Snapshot, ReadsRowsThatAreOnlyInTheWriteAheadLogAndLeavesTheStoreAsItWas) {
     EXPECT_EQ(stored_value(folder.path() / "copy" / "page.localstorage"), record);
 }
 
-TEST(Snapshot, TellsMissingEmptyAndDamagedApart) {
+TEST(snapshot, tells_missing_empty_and_damaged_apart) {
     temp_folder folder;
     auto missing = take_snapshot(folder.path() / "none", folder.path() / "c1");
     ASSERT_TRUE(missing);
@@ -84,7 +84,7 @@ TEST(Snapshot, TellsMissingEmptyAndDamagedApart) {
     EXPECT_NE(mixed->problem.find("b: "), std::string::npos) << mixed->problem;
 }
 
-TEST(Snapshot, OfAnUnchangedStoreIsTheSameBytesEachTime) {
+TEST(snapshot, of_an_unchanged_store_is_the_same_bytes_each_time) {
     // The start-up step relies on this to see that the last-good copy is already up to date.
     temp_folder folder;
     const fs::path store = folder.path() / "localstorage";

@@ -20,21 +20,21 @@ void PrintTo(const utf8_case& c, std::ostream* os) {
     *os << qm::test::printable(c.input);
 }
 
-class Utf8Lossy : public testing::TestWithParam<utf8_case> {};
+class utf8_lossy : public testing::TestWithParam<utf8_case> {};
 
-TEST_P(Utf8Lossy, ReplacesEachMaximalIllFormedPart) {
+TEST_P(utf8_lossy, replaces_each_maximal_ill_formed_part) {
     EXPECT_EQ(qm::utf8_lossy(GetParam().input), GetParam().expected);
 }
 
 // The validity check and the strict decoder read with the same decoder: what the lossy reading
 // keeps unchanged is exactly what they accept.
-TEST_P(Utf8Lossy, TheCheckAndTheDecoderAcceptWhatTheLossyReadingKeeps) {
+TEST_P(utf8_lossy, the_check_and_the_decoder_accept_what_the_lossy_reading_keeps) {
     const bool kept = GetParam().input == GetParam().expected;
     EXPECT_EQ(qm::is_utf8(GetParam().input), kept);
     EXPECT_EQ(qm::decode_utf8(GetParam().input).has_value(), kept);
 }
 
-TEST(DecodeUtf8, GivesTheCodePointsOfEachLength) {
+TEST(decode_utf8, gives_the_code_points_of_each_length) {
     EXPECT_EQ(qm::decode_utf8("a\xC2\xA9\xE5\xA2\xA8\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"),
               std::u32string(U"a\u00A9\u58A8\U0001F600\U0010FFFF"));
 }
@@ -42,7 +42,7 @@ TEST(DecodeUtf8, GivesTheCodePointsOfEachLength) {
 #define FFFD "\xEF\xBF\xBD"
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8Lossy,
+    cases, utf8_lossy,
     testing::Values(utf8_case{"", ""}, utf8_case{"plain ascii", "plain ascii"},
                     utf8_case{"\0nul"s, "\0nul"s},
                     utf8_case{"\xE5\xA2\xA8\xE5\xB2\x9A\xE7\xAC\xBA", "\xE5\xA2\xA8\xE5\xB2\x9A\xE7\xAC\xBA"},
