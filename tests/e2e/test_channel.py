@@ -5,7 +5,7 @@ import os
 import tempfile
 import unittest
 
-from harness import Program, process_alive, wait_for
+from .harness import Program, processes, wait_for
 
 EXIT_LINE = "[quillmarquee] exit_app invoked, terminating\n"
 WRONG_KEY_LINE = "[quillmarquee] dropped a page message with a wrong invoke key\n"
@@ -94,7 +94,7 @@ class Refusals(unittest.TestCase):
         # The line is fixed text, so it cannot carry the run's key.
         wait_for(lambda: program.stderr() != "", what="the wrong-key line")
         self.assertEqual(program.stderr(), WRONG_KEY_LINE)
-        self.assertTrue(process_alive(program.pid()))
+        self.assertTrue(processes.alive(program.pid()))
         self.assertFalse(os.path.exists(program.status_file))
         self.assertEqual(program.run("return 1 + 1;"), 2)
 

@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Program
+from .harness import Program
 
 ENTER = "\ue007"
 SPEECH = "第一行标题\r\n第二行\r\n".encode()

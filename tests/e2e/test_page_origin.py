@@ -5,7 +5,7 @@ import socket
 import threading
 import unittest
 
-from harness import Program, wait_for
+from .harness import Program, wait_for
 
 
 class Listener:

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Display, Program, wait_for
+from .harness import Display, Program, wait_for
 
 
 class PageAndWindow(unittest.TestCase):

@@ -5,7 +5,7 @@ import os
 import subprocess
 import unittest
 
-from harness import ARTIFACTS, Program, wait_for
+from .harness import ARTIFACTS, Program, wait_for
 
 MESSAGE = "已新建预设 (共 2)"
 
