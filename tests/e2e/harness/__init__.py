@@ -7,10 +7,11 @@ Both import it as a package of the source tree, so they run from the repository 
 `python3 -m unittest tests.e2e.test_x` and `python3 -m bench.program`."""
 
 from . import file_dialog, processes
-from .program import (ARTIFACTS, BINARY, REPO, Display, DisplayTestCase, Program, WebDriverError, keys,
-                      own_clipboard, pointer_click, screen_point, start_window_manager, wheel, window_geometry)
+from .program import (APP_FOLDER, ARTIFACTS, BINARY, REPO, Display, DisplayTestCase, Program, ProgramTestCase,
+                      WebDriverError, keys, own_clipboard, pointer_click, screen_point, start_window_manager, wheel, window_geometry)
 from .waiting import wait_for
 
-__all__ = ["ARTIFACTS", "BINARY", "REPO", "Display", "DisplayTestCase", "Program", "WebDriverError", "file_dialog",
+__all__ = ["APP_FOLDER", "ARTIFACTS", "BINARY", "REPO", "Display", "DisplayTestCase", "Program", "ProgramTestCase",
+           "WebDriverError", "file_dialog",
            "keys", "own_clipboard", "pointer_click", "processes", "screen_point", "start_window_manager", "wait_for",
            "wheel", "window_geometry"]

@@ -26,6 +26,8 @@ from .waiting import wait_for
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 BINARY = os.environ.get("QM_BINARY", os.path.join(REPO, "build", "quillmarquee"))
 ARTIFACTS = os.environ.get("QM_ARTIFACTS", os.path.join(REPO, "test-artifacts"))
+# The program's own folder under XDG_DATA_HOME.
+APP_FOLDER = "com.quillmarquee.app"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 WRAPPER = """#!/bin/sh
 {launcher}"$QM_REAL_BINARY" "$@" {stderr} &
@@ -75,6 +77,17 @@ class DisplayTestCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.display.close()
+
+
+class ProgramTestCase(unittest.TestCase):
+    """A test class whose tests share one run of the program, started once for the class on a
+    display of its own. The run is closed after tearDownClass, and also when a subclass's
+    setUpClass fails after this one's."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program = Program()
+        cls.addClassCleanup(cls.program.close)
 
 
 class WebDriverError(RuntimeError):
@@ -149,6 +162,11 @@ class Program:
         if not os.path.exists(path):
             with open(path, "w") as f:
                 f.write("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
+
+    @property
+    def bridge_file(self):
+        """The file through which the floating window is handed its text, below the data folder."""
+        return os.path.join(self.data_home, APP_FOLDER, "quillmarquee_bridge", "floating_bridge.json")
 
     def __enter__(self):
         return self
