@@ -65,9 +65,10 @@ def play_and_sample(pid, display, sample):
     return frame_figures(result, cpu, wall, xcpu)
 
 
-def frames_in_webkit(display, binary, text, env, seconds):
-    """Frames of the page in a WebKitGTK program started by WebKitWebDriver through the harness."""
-    program = Program(display=display, env=env, binary=binary)
+def frames_in_webkit(display, binary, title, text, env, seconds):
+    """Frames of the page in a WebKitGTK program started by WebKitWebDriver through the harness; the
+    title is its window's."""
+    program = Program(display=display, env=env, binary=binary, title=title)
     try:
         program.run(f"localStorage.setItem({json.dumps(STORAGE_KEY)}, arguments[0]); setTimeout(() => location.reload(), 0);",
                     state_record(text))
@@ -113,9 +114,9 @@ def measure(paths, runs, results):
     # The floor window takes its page folder from the environment because WebKitWebDriver passes it
     # no arguments of ours.
     players = {
-        "program": lambda seconds: frames_in_webkit(display, paths.binary, text,
+        "program": lambda seconds: frames_in_webkit(display, paths.binary, "墨岚笺", text,
                                                     {"XDG_CACHE_HOME": caches["program"]}, seconds),
-        "webkit": lambda seconds: frames_in_webkit(display, paths.floor, text,
+        "webkit": lambda seconds: frames_in_webkit(display, paths.floor, "qm floor window", text,
                                                    {"XDG_CACHE_HOME": caches["webkit"], "QM_FLOOR_DIST": paths.dist},
                                                    seconds),
         "chromium": lambda seconds: frames_in_chromium(display, text, paths.dist, seconds),

@@ -97,10 +97,13 @@ class WebDriverError(RuntimeError):
 class Program:
     """One run of the program, controlled through a WebDriver session."""
 
-    def __init__(self, data_home=None, display=None, env=None, stderr_closed=False, launcher=(), binary=None):
+    def __init__(self, data_home=None, display=None, env=None, stderr_closed=False, launcher=(), binary=None,
+                 title="墨岚笺"):
         """`env` entries override the test environment (None removes one); `stderr_closed` starts the
         program with standard error closed (`2>&-`); `launcher` is a command that runs the program
-        (e.g. `prlimit --fsize=N`); `binary` is the program to start instead of BINARY."""
+        (e.g. `prlimit --fsize=N`); `binary` is the program to start instead of BINARY, and `title` its
+        main window's title."""
+        self.title = title
         self.work = tempfile.mkdtemp(prefix="qm-e2e-")
         self.data_home = data_home or os.path.join(self.work, "data")
         os.makedirs(self.data_home, exist_ok=True)
@@ -328,7 +331,7 @@ class Program:
         pid = self.pid()
         if pid is None:
             return None
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^墨岚笺$"],
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", f"^{re.escape(self.title)}$"],
                              env=self.env, capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
