@@ -16,8 +16,9 @@ import os
 import signal
 import sys
 
+from tests.e2e.harness import REPO
+
 from . import frames, importing, startup
-from .common import REPO, harness
 from .report import report
 
 FIGURES = {"startup": startup.measure, "frames": frames.measure, "import": importing.measure}
@@ -51,8 +52,6 @@ def main():
     # A run that is told to end still ends every process and server it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     paths = Paths(os.path.abspath(options.build_dir))
-    # The harness reads the program's path when it starts a run.
-    harness.BINARY = paths.binary
 
     results = {}
     for name, measure in FIGURES.items():

@@ -5,11 +5,6 @@ import json
 import os
 import statistics
 
-# The end-to-end tests' driver of the program (WebDriver, Xvfb, waiting), which the benchmarks share;
-# they reach it as a package of the source tree, so they run from the repository root.
-from tests.e2e import harness  # noqa: F401 (imported from here by the figures)
-
-REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts")
 
 STORAGE_KEY = "prompter-state"

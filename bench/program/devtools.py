@@ -18,8 +18,9 @@ import time
 import urllib.parse
 import urllib.request
 
-from . import processes
-from .common import BASE_ENV, harness
+from tests.e2e.harness import processes, wait_for
+
+from .common import BASE_ENV
 
 CHROMIUM = "/usr/bin/chromium"
 
@@ -203,7 +204,7 @@ class Tab:
     def wait_for_page(self, url, timeout=60.0):
         """Waits until the tab shows the URL, loaded: a tab that DevTools lists may still hold the
         empty document it opened with, where the page's storage is out of reach."""
-        harness.wait_for(lambda: self.evaluate("[location.href, document.readyState]") == [url, "complete"],
+        wait_for(lambda: self.evaluate("[location.href, document.readyState]") == [url, "complete"],
                          timeout=timeout, what=f"the tab to load {url}")
 
     def evaluate(self, expression):

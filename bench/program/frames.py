@@ -4,7 +4,7 @@ A 2,000-line script is stored through the page (written under the page's own sto
 page is reloaded), and an animation-frame loop injected into the page (scripts/frame_sampler.js)
 presses play and collects performance.now() deltas for 30 s beside the page's own loop; the first
 interval thus holds the switch from edit mode to playback. It runs in the real program through
-WebKitWebDriver (tests/e2e/harness.py), in Chromium's app mode showing the same built page (served
+WebKitWebDriver (tests/e2e/harness/), in Chromium's app mode showing the same built page (served
 by a local HTTP server, with a stand-in for the shell's channel object injected before load,
 driven over the DevTools protocol, its viewport sized to the program's 1080 x 480), and, to tell
 the program's share from WebKitGTK's, in the floor window, which WebKitWebDriver can drive too.
@@ -19,9 +19,11 @@ import shutil
 import tempfile
 import time
 
-from . import devtools, processes
-from .common import (STORAGE_KEY, WINDOW_POSITION, WINDOW_SIZE, harness, median, page_expression, page_script,
-                     percentile, run_label, say, script_text, state_record, value_or_none)
+from tests.e2e.harness import Display, Program, processes, wait_for
+
+from . import devtools
+from .common import (STORAGE_KEY, WINDOW_POSITION, WINDOW_SIZE, median, page_expression, page_script, percentile,
+                     run_label, say, script_text, state_record, value_or_none)
 
 SCRIPT_LINES = 2000
 FRAME_SECONDS = 30
@@ -63,15 +65,16 @@ def play_and_sample(pid, display, sample):
     return frame_figures(result, cpu, wall, xcpu)
 
 
-def frames_in_webkit(display, text, env, seconds):
-    """Frames of the page in a WebKitGTK program started by WebKitWebDriver through the harness."""
-    program = harness.Program(display=display, env=env)
+def frames_in_webkit(display, binary, title, text, env, seconds):
+    """Frames of the page in a WebKitGTK program started by WebKitWebDriver through the harness; the
+    title is its window's."""
+    program = Program(display=display, env=env, binary=binary, title=title)
     try:
         program.run(f"localStorage.setItem({json.dumps(STORAGE_KEY)}, arguments[0]); setTimeout(() => location.reload(), 0);",
                     state_record(text))
         shown_length = "return " + page_expression("shown_length") + ";"
-        harness.wait_for(lambda: value_or_none(lambda: program.run(shown_length)) == len(text), timeout=60,
-                         what="the page to show the stored script")
+        wait_for(lambda: value_or_none(lambda: program.run(shown_length)) == len(text), timeout=60,
+                 what="the page to show the stored script")
         program.call("POST", "/timeouts", {"script": (seconds + 60) * 1000})
         sampler = page_expression("frame_sampler")
         return play_and_sample(program.pid(), display, lambda: program.run_async(
@@ -90,15 +93,15 @@ def frames_in_chromium(display, text, dist, seconds):
         tab.evaluate(f"localStorage.setItem({json.dumps(STORAGE_KEY)}, {json.dumps(state_record(text))})")
         tab.call("Page.reload", ignoreCache=True)
         shown_length = page_expression("shown_length")
-        harness.wait_for(lambda: value_or_none(lambda: tab.evaluate(shown_length)) == len(text), timeout=60,
-                         what="Chromium to show the stored script")
+        wait_for(lambda: value_or_none(lambda: tab.evaluate(shown_length)) == len(text), timeout=60,
+                 what="Chromium to show the stored script")
         # The app window's own frame takes space; the viewport is made the program's size.
         dw, dh = tab.evaluate("[outerWidth - innerWidth, outerHeight - innerHeight]")
         window_id = tab.call("Browser.getWindowForTarget")["windowId"]
         tab.call("Browser.setWindowBounds", windowId=window_id,
                  bounds={"width": WINDOW_SIZE[0] + dw, "height": WINDOW_SIZE[1] + dh})
-        harness.wait_for(lambda: tab.evaluate("[innerWidth, innerHeight]") == list(WINDOW_SIZE), timeout=60,
-                         what="Chromium's viewport size")
+        wait_for(lambda: tab.evaluate("[innerWidth, innerHeight]") == list(WINDOW_SIZE), timeout=60,
+                 what="Chromium's viewport size")
         sampler = page_expression("frame_sampler")
         return play_and_sample(browser.pid(), display, lambda: tab.evaluate(f"{sampler}({seconds * 1000})"))
 
@@ -106,15 +109,16 @@ def frames_in_chromium(display, text, dist, seconds):
 def measure(paths, runs, results):
     say(f"== frames: {SCRIPT_LINES}-line script playing for {FRAME_SECONDS} s ==")
     text = script_text(SCRIPT_LINES)
-    display = harness.Display()
+    display = Display()
     caches = {name: tempfile.mkdtemp(prefix=f"qm-bench-cache-{name}-") for name in ("program", "webkit")}
-    # The harness starts whatever QM_REAL_BINARY names; the floor window takes its page folder from
-    # the environment because WebKitWebDriver passes it no arguments of ours.
+    # The floor window takes its page folder from the environment because WebKitWebDriver passes it
+    # no arguments of ours.
     players = {
-        "program": lambda seconds: frames_in_webkit(display, text, {"XDG_CACHE_HOME": caches["program"]}, seconds),
-        "webkit": lambda seconds: frames_in_webkit(display, text, {"XDG_CACHE_HOME": caches["webkit"],
-                                                                   "QM_REAL_BINARY": paths.floor,
-                                                                   "QM_FLOOR_DIST": paths.dist}, seconds),
+        "program": lambda seconds: frames_in_webkit(display, paths.binary, "墨岚笺", text,
+                                                    {"XDG_CACHE_HOME": caches["program"]}, seconds),
+        "webkit": lambda seconds: frames_in_webkit(display, paths.floor, "qm floor window", text,
+                                                   {"XDG_CACHE_HOME": caches["webkit"], "QM_FLOOR_DIST": paths.dist},
+                                                   seconds),
         "chromium": lambda seconds: frames_in_chromium(display, text, paths.dist, seconds),
     }
     samples = {name: [] for name in players}

@@ -1,9 +1,9 @@
 """Import (--only import).
 
 A 1 MiB (1,048,576 bytes of UTF-8) script is imported into the first preset of a fresh program
-through the real GTK open dialog: xdotool focuses the dialog, presses ctrl+L and types the path,
-and Return is pressed through XTEST (again every 2 s while the dialog stays open, since GTK
-ignores an early one; see dialog.py). The dialog's answer is the moment the X server reports the
+through the real GTK open dialog, driven as the end-to-end tests drive it (file_dialog in their
+harness): xdotool focuses the dialog, presses ctrl+L and types the path, and Return is pressed once,
+here through XTEST. The dialog's answer is the moment the X server reports the
 dialog window gone: the shell destroys the dialog in the same step in which it hands the chosen
 path to the page. From then on the scroll area's rectangle of the main window is captured at each
 repaint as in the start-up figures, and the figure is the time from the answer to the first
@@ -20,8 +20,10 @@ import shutil
 import tempfile
 import time
 
-from . import dialog, screen
-from .common import STILL_SECONDS, harness, median, page_expression, page_script, run_label, say, script_of_bytes
+from tests.e2e.harness import Display, Program, file_dialog, wait_for
+
+from . import screen
+from .common import STILL_SECONDS, median, page_expression, page_script, run_label, say, script_of_bytes
 
 IMPORT_BYTES = 1024 * 1024
 
@@ -54,9 +56,9 @@ def page_clock(program, tries=7):
 
 
 def pick_in_dialog(program, watcher, window, path):
-    """Enters the path in the open dialog, pressing Return through XTEST and watching for the
-    dialog's window to go on the watcher's connection, so that both are timed on its clock; returns
-    the time of the last press."""
+    """Picks the path in the open dialog as the end-to-end tests do, pressing Return through XTEST
+    and watching for the dialog's window to go on the watcher's connection, so that both are timed
+    on its clock; returns the time of the press."""
 
     def gone_within(seconds):
         until = time.monotonic() + seconds
@@ -64,15 +66,15 @@ def pick_in_dialog(program, watcher, window, path):
             watcher.pump(until - time.monotonic())
         return window.id in watcher.unmapped
 
-    return dialog.enter_path(program.xdotool, window.id, path, lambda: watcher.press_key("Return"), gone_within)
+    return file_dialog.choose(program.xdotool, window.id, path, lambda: watcher.press_key("Return"), gone_within)
 
 
-def import_once(display, path, expected_length, cache_home):
-    program = harness.Program(display=display, env={"XDG_CACHE_HOME": cache_home})
+def import_once(display, binary, path, expected_length, cache_home):
+    program = Program(display=display, env={"XDG_CACHE_HOME": cache_home}, binary=binary)
     watcher = screen.Screen(display.name)
     try:
         pid = program.pid()
-        main = harness.wait_for(lambda: watcher.window_of(pid), what="the main window")
+        main = wait_for(lambda: watcher.window_of(pid), what="the main window")
         x, y, width, height = program.run(
             "const r = document.getElementById('scrollArea').getBoundingClientRect();"
             "return [Math.ceil(r.x), Math.ceil(r.y), Math.floor(r.width), Math.floor(r.height)];")
@@ -113,12 +115,12 @@ def measure(paths, runs, results):
     text = script_of_bytes(IMPORT_BYTES)
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write(text)
-    display = harness.Display()
+    display = Display()
     cache = tempfile.mkdtemp(prefix="qm-bench-cache-import-")
     samples = []
     try:
         for run in range(runs + 1):
-            figures = import_once(display, path, len(text), cache)
+            figures = import_once(display, paths.binary, path, len(text), cache)
             if run > 0:
                 samples.append(figures)
             say(f"  {run_label(run):8} answer → shown {figures['import'] * 1000:6.1f} ms  "

@@ -34,8 +34,10 @@ import subprocess
 import tempfile
 import time
 
-from . import devtools, processes, screen, stores
-from .common import STILL_SECONDS, WINDOW_POSITION, WINDOW_SIZE, fresh_env, harness, median, ratio, run_label, say
+from tests.e2e.harness import Display, processes
+
+from . import devtools, screen, stores
+from .common import STILL_SECONDS, WINDOW_POSITION, WINDOW_SIZE, fresh_env, median, ratio, run_label, say
 
 # The contenders in the order of the first run, and how the log and the results name them.
 PROGRAM, FLOOR, CHROMIUM = "program", "floor", "chromium"
@@ -95,14 +97,14 @@ def chromium_command(display, server):
 
 def measure(paths, runs, results, store_mib=0):
     say("== start-up and memory ==" + (f" (with a {store_mib} MiB store)" if store_mib else ""))
-    display = harness.Display()
+    display = Display()
     server = devtools.PageServer(paths.dist)
     caches = {}
     seed_folder, seeds = None, {}
     still = stores.STILL_SECONDS_WITH_STORE if store_mib else STILL_SECONDS
     try:
         if store_mib:
-            seed_folder, seeds = stores.seeded_stores(display, store_mib)
+            seed_folder, seeds = stores.seeded_stores(display, paths.binary, store_mib)
         commands = {
             PROGRAM: lambda work: [paths.binary],
             FLOOR: lambda work: [paths.floor, paths.dist],

@@ -9,14 +9,16 @@ import os
 import shutil
 import tempfile
 
-from .common import harness, say, state_record
+from tests.e2e.harness import Program
+
+from .common import say, state_record
 
 # While WebKit reads a store of several MiB the page's script waits and the window shows the bare
 # markup, still, for seconds: with a stored record the window must stay still this long instead.
 STILL_SECONDS_WITH_STORE = 10.0
 
 
-def seeded_stores(display, mib):
+def seeded_stores(display, binary, mib):
     """Saves a record of about `mib` MiB (as local storage holds it: UTF-16) and returns the seed
     folder and, per launch kind, a function that copies the resulting store into a data folder."""
     seed = tempfile.mkdtemp(prefix="qm-bench-seed-")
@@ -25,7 +27,7 @@ def seeded_stores(display, mib):
     characters = int(mib * 1024 * 1024 / 2 * 0.95)
     line = "第 1 段：各位来宾，大家好。今天我们介绍提词器的滚动播放。The quick brown fox jumps over the lazy dog.\n"
     text = (line * (characters // len(line) + 1))[:characters]
-    with harness.Program(data_home=seed, display=display) as program:
+    with Program(data_home=seed, display=display, binary=binary) as program:
         program.run("localStorage.setItem('prompter-state', arguments[0]);", state_record(text))
         program.close_window()
         program.exit_status()

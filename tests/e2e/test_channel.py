@@ -5,29 +5,19 @@ import os
 import tempfile
 import unittest
 
-from harness import Program, process_alive, wait_for
+from .harness import Program, ProgramTestCase, processes, wait_for
 
 EXIT_LINE = "[quillmarquee] exit_app invoked, terminating\n"
 WRONG_KEY_LINE = "[quillmarquee] dropped a page message with a wrong invoke key\n"
 
 
-class Refusals(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.program = Program()
-        cls.bridge_file = os.path.join(cls.program.data_home, "com.quillmarquee.app", "quillmarquee_bridge",
-                                       "floating_bridge.json")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.close()
-
+class Refusals(ProgramTestCase):
     def test_platform_services_answer(self):
         self.assertTrue(self.program.services_ready())
 
     def bridge_bytes(self):
         try:
-            with open(self.bridge_file, "rb") as f:
+            with open(self.program.bridge_file, "rb") as f:
                 return f.read()
         except FileNotFoundError:
             return None
@@ -94,7 +84,7 @@ class Refusals(unittest.TestCase):
         # The line is fixed text, so it cannot carry the run's key.
         wait_for(lambda: program.stderr() != "", what="the wrong-key line")
         self.assertEqual(program.stderr(), WRONG_KEY_LINE)
-        self.assertTrue(process_alive(program.pid()))
+        self.assertTrue(processes.alive(program.pid()))
         self.assertFalse(os.path.exists(program.status_file))
         self.assertEqual(program.run("return 1 + 1;"), 2)
 

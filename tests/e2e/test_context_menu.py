@@ -6,7 +6,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 
-from harness import Program, wait_for
+from .harness import Program, wait_for
 
 ENTER = "\ue007"
 

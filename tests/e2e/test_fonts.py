@@ -3,7 +3,7 @@
 
 import unittest
 
-from harness import Program
+from .harness import Program
 
 # Draws texts in the page's own font on a canvas and compares the pictures. A character that no
 # font has is drawn as the same empty box whatever it is, so a label made of such boxes looks

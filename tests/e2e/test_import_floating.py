@@ -8,30 +8,24 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Program
+from .harness import ProgramTestCase
 
 ENTER = "\ue007"
 SPEECH = "第一行标题\r\n第二行\r\n".encode()
 
 
-class ImportAndFloating(unittest.TestCase):
+class ImportAndFloating(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="qm-import-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         cls.speech = os.path.join(cls.folder, "speech.txt")
         cls.other = os.path.join(cls.folder, "other.txt")
         for path, content in ((cls.speech, SPEECH), (cls.other, b"never picked\n")):
             with open(path, "wb") as f:
                 f.write(content)
-        cls.program = Program()
+        super().setUpClass()
         cls.program.watch_status()
-        cls.bridge_file = os.path.join(cls.program.data_home, "com.quillmarquee.app", "quillmarquee_bridge",
-                                       "floating_bridge.json")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.close()
-        shutil.rmtree(cls.folder, ignore_errors=True)
 
     def test_import_fills_the_rows_preset_and_makes_only_the_picked_file_readable(self):
         program = self.program
@@ -66,7 +60,7 @@ class ImportAndFloating(unittest.TestCase):
         program.wait_for_status("✓ 已请求启动悬浮窗（若无权限会跳转设置，开启后再次点击）")
 
         payload = "\u001f".join(["悬浮稿\n第二行", "48", "#ffffff", "30", "70"])
-        with open(self.bridge_file, "rb") as f:
+        with open(self.program.bridge_file, "rb") as f:
             self.assertEqual(f.read(), json.dumps({"action": "start", "payload": payload}, ensure_ascii=False,
                                                   separators=(",", ":")).encode())
         # Elsewhere than on Windows the page itself stays as it was.

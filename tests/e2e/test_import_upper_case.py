@@ -6,7 +6,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Program, open_first_listed_file, wait_for
+from .harness import Program, wait_for
 
 
 class UpperCaseExtensions(unittest.TestCase):
@@ -41,7 +41,7 @@ class UpperCaseExtensions(unittest.TestCase):
             with self.subTest(name):
                 path = self.folder_with(folder, files)
                 self.program.click(".prompt-row:nth-child(1) .prompt-import")
-                open_first_listed_file(self.program, path)
+                self.program.open_first_listed_file(path)
                 self.program.wait_for_status(f'已导入 {name} → "{title}"')
                 self.assertEqual(self.program.shown()["text"], text)
 

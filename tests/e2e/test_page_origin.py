@@ -5,7 +5,7 @@ import socket
 import threading
 import unittest
 
-from harness import Program, wait_for
+from .harness import ProgramTestCase, wait_for
 
 
 class Listener:
@@ -39,16 +39,12 @@ class Listener:
         self.socket.close()
 
 
-class PageOrigin(unittest.TestCase):
+class PageOrigin(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.program = Program()
+        super().setUpClass()
         cls.listener = Listener()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.close()
-        cls.listener.close()
+        cls.addClassCleanup(cls.listener.close)
 
     def test_subresources_towards_another_server_fail_and_send_nothing(self):
         base = f"http://127.0.0.1:{self.listener.port}"

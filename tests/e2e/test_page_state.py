@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import DisplayTestCase, Program
+from .harness import DisplayTestCase, Program
 
 STORED = {
     "prompts": [

@@ -5,7 +5,7 @@ text area. Every assertion is on what the window shows."""
 import json
 import unittest
 
-from harness import DisplayTestCase, Program, keys, own_clipboard, pointer_click, wait_for, wheel
+from .harness import DisplayTestCase, Program, keys, own_clipboard, pointer_click, wait_for, wheel
 
 SCRIPT = "\n\n".join(f"第 {i} 段：各位好，这是提词稿的一段。" for i in range(1, 81))
 

@@ -12,7 +12,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 
-from harness import BINARY, Display, Program, process_alive, wait_for
+from .harness import BINARY, Display, Program, processes, wait_for
 
 APP_FOLDER = "com.quillmarquee.app"
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -316,7 +316,7 @@ class FileSizeLimit(unittest.TestCase):
             bridge = os.path.join(folder, "floating_bridge.json")
             self.assertEqual(self.bridge(program, "'abc'"), {"ok": True, "value": True})
             self.assertEqual(self.bridge(program, f"'墨'.repeat({self.LARGE})"), {"ok": True, "value": False})
-            self.assertTrue(process_alive(program.pid()))
+            self.assertTrue(processes.alive(program.pid()))
             self.assertEqual(os.listdir(folder), ["floating_bridge.json"])
             with open(bridge, "rb") as f:
                 self.assertEqual(json.loads(f.read()), {"action": "start", "payload": "abc"})

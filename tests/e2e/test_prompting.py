@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import DisplayTestCase, Program, wait_for
+from .harness import DisplayTestCase, Program, wait_for
 
 ENTER = "\ue007"
 

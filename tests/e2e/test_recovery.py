@@ -6,58 +6,19 @@ import signal
 import subprocess
 import unittest
 
-from harness import Program, wait_for
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(entry))
-    return found
-
-
-def descendants(pid):
-    out, queue = [], [pid]
-    while queue:
-        for child in children(queue.pop()):
-            out.append(child)
-            queue.append(child)
-    return out
+from .harness import Program, processes, wait_for
 
 
 def web_process(pid):
-    for child in descendants(pid):
-        try:
-            with open(f"/proc/{child}/comm") as f:
-                if f.read().strip() == "WebKitWebProces":
-                    return child
-        except OSError:
-            continue
-    return None
-
-
-def age(pid):
-    """Seconds since the process started."""
-    with open(f"/proc/{pid}/stat") as f:
-        start_ticks = int(f.read().rsplit(")", 1)[1].split()[19])
-    with open("/proc/uptime") as f:
-        uptime = float(f.read().split()[0])
-    return uptime - start_ticks / os.sysconf("SC_CLK_TCK")
+    """The program's WebKit web process, or None while it has none."""
+    return next((child for child in processes.tree(pid) if processes.command_name(child) == "WebKitWebProces"), None)
 
 
 def settled_web_process(program, pid, previous):
     """A web process other than `previous` that has been up a while and has painted the page.
     One killed while WebKit is still starting it is a different failure, fatal to WebKit itself."""
     current = web_process(pid)
-    if not current or current == previous or age(current) < 1.0:
+    if not current or current == previous or processes.age(current) < 1.0:
         return None
     return current if window_brightness(program) > 0.01 else None
 

@@ -8,18 +8,10 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Display, Program, wait_for
+from .harness import Display, Program, ProgramTestCase, wait_for
 
 
-class PageAndWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.program = Program()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.close()
-
+class PageAndWindow(ProgramTestCase):
     def test_page_is_served_from_the_compiled_in_table_at_the_page_origin(self):
         page = self.program.run("""
             const script = document.querySelector('script[type=module]');

@@ -5,20 +5,12 @@ import os
 import subprocess
 import unittest
 
-from harness import ARTIFACTS, Program, wait_for
+from .harness import ARTIFACTS, ProgramTestCase, wait_for
 
 MESSAGE = "已新建预设 (共 2)"
 
 
-class StatusLineInView(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.program = Program()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.close()
-
+class StatusLineInView(ProgramTestCase):
     def status_box(self):
         """The status line's text, its rectangle in the page, the window's inner size, and whether it is
         what paints at its centre (the line lets the pointer through, so it is made hit-testable for

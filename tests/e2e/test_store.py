@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import DisplayTestCase, Program, wait_for
+from .harness import DisplayTestCase, Program, wait_for
 
 NOTICE_TITLE = "墨岚笺 · 文稿数据"
 APP = "com.quillmarquee.app"

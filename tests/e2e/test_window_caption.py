@@ -5,7 +5,7 @@ manager the bar also moves the window and a double click on it maximises and res
 import shutil
 import unittest
 
-from harness import Display, Program, start_window_manager, wait_for, window_geometry
+from .harness import Display, Program, start_window_manager, wait_for, window_geometry
 
 # Records, in the page, every primary press that reached it; a test waits for the page to have seen
 # a press before it moves the pointer, so the shell has had its press first.

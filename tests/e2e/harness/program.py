@@ -12,7 +12,6 @@ import os
 import re
 import shlex
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
@@ -21,8 +20,14 @@ import unittest
 import urllib.error
 import urllib.request
 
-BINARY = os.environ.get("QM_BINARY", os.path.join(os.path.dirname(__file__), "../../build/quillmarquee"))
-ARTIFACTS = os.environ.get("QM_ARTIFACTS", os.path.join(os.path.dirname(__file__), "../../test-artifacts"))
+from . import file_dialog, processes
+from .waiting import wait_for
+
+REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+BINARY = os.environ.get("QM_BINARY", os.path.join(REPO, "build", "quillmarquee"))
+ARTIFACTS = os.environ.get("QM_ARTIFACTS", os.path.join(REPO, "test-artifacts"))
+# The program's own folder under XDG_DATA_HOME.
+APP_FOLDER = "com.quillmarquee.app"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 WRAPPER = """#!/bin/sh
 {launcher}"$QM_REAL_BINARY" "$@" {stderr} &
@@ -31,27 +36,6 @@ wait $!
 echo $? >"$QM_STATUS_FILE.tmp"
 mv "$QM_STATUS_FILE.tmp" "$QM_STATUS_FILE"
 """
-
-
-def wait_for(predicate, timeout=30.0, interval=0.05, what="condition"):
-    """Polls until predicate() is truthy and returns its value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out waiting for {what}")
-        time.sleep(interval)
-
-
-def process_alive(pid):
-    """True while the process exists and has not ended (a zombie has ended)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 def free_port():
@@ -95,6 +79,17 @@ class DisplayTestCase(unittest.TestCase):
         cls.display.close()
 
 
+class ProgramTestCase(unittest.TestCase):
+    """A test class whose tests share one run of the program, started once for the class on a
+    display of its own. The run is closed after tearDownClass, and also when a subclass's
+    setUpClass fails after this one's."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.program = Program()
+        cls.addClassCleanup(cls.program.close)
+
+
 class WebDriverError(RuntimeError):
     pass
 
@@ -102,10 +97,13 @@ class WebDriverError(RuntimeError):
 class Program:
     """One run of the program, controlled through a WebDriver session."""
 
-    def __init__(self, data_home=None, display=None, env=None, stderr_closed=False, launcher=()):
+    def __init__(self, data_home=None, display=None, env=None, stderr_closed=False, launcher=(), binary=None,
+                 title="墨岚笺"):
         """`env` entries override the test environment (None removes one); `stderr_closed` starts the
         program with standard error closed (`2>&-`); `launcher` is a command that runs the program
-        (e.g. `prlimit --fsize=N`)."""
+        (e.g. `prlimit --fsize=N`); `binary` is the program to start instead of BINARY, and `title` its
+        main window's title."""
+        self.title = title
         self.work = tempfile.mkdtemp(prefix="qm-e2e-")
         self.data_home = data_home or os.path.join(self.work, "data")
         os.makedirs(self.data_home, exist_ok=True)
@@ -133,7 +131,7 @@ class Program:
             # No accessibility bus runs under Xvfb; an empty address keeps the web process from
             # warning that it cannot reach one.
             "WEBKIT_A11Y_BUS_ADDRESS": "",
-            "QM_REAL_BINARY": os.path.abspath(BINARY),
+            "QM_REAL_BINARY": os.path.abspath(binary or BINARY),
             "QM_STATUS_FILE": self.status_file,
             "QM_STDERR_FILE": self.stderr_file,
             "QM_PID_FILE": self.pid_file,
@@ -167,6 +165,11 @@ class Program:
         if not os.path.exists(path):
             with open(path, "w") as f:
                 f.write("[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n")
+
+    @property
+    def bridge_file(self):
+        """The file through which the floating window is handed its text, below the data folder."""
+        return os.path.join(self.data_home, APP_FOLDER, "quillmarquee_bridge", "floating_bridge.json")
 
     def __enter__(self):
         return self
@@ -328,7 +331,7 @@ class Program:
         pid = self.pid()
         if pid is None:
             return None
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^墨岚笺$"],
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", f"^{re.escape(self.title)}$"],
                              env=self.env, capture_output=True, text=True).stdout.split()
         return int(out[0]) if out else None
 
@@ -371,18 +374,28 @@ class Program:
 
     def choose_in_file_dialog(self, path):
         """Picks a file in the open dialog that the program has just been asked to show, as a person
-        would: the location field (Ctrl+L), the path typed, Enter. The keys are real X input events
-        to the focused dialog, since GTK ignores events sent to a window. The dialog starts in a
-        folder (see _write_settings), where it takes the path at the first Enter."""
+        would: its path typed into the location field, Enter (see file_dialog.choose)."""
         dialog = wait_for(self.dialog_window, what="the open dialog")
-        self.xdotool("windowfocus", "--sync", dialog)
-        self.xdotool("key", "ctrl+l")
-        self.xdotool("type", "--delay", "20", path)
+        file_dialog.choose(self.xdotool, dialog, path, self._press_return, self._closed_within(dialog))
+
+    def open_first_listed_file(self, folder):
+        """In the open dialog that the program has just been asked to show, opens the first file
+        it lists in the folder (see file_dialog.open_first_listed)."""
+        dialog = wait_for(self.dialog_window, what="the open dialog")
+        file_dialog.open_first_listed(self.xdotool, dialog, folder, self._press_return, self._closed_within(dialog))
+
+    def _press_return(self):
         self.xdotool("key", "Return")
-        try:
-            wait_for(lambda: dialog not in self.visible_windows(), what="the dialog to close")
-        except TimeoutError:
-            raise TimeoutError("the open dialog did not take the typed path") from None
+
+    def _closed_within(self, dialog):
+        """A function that waits at most the given seconds for the dialog's window to go."""
+        def closed_within(seconds):
+            try:
+                return wait_for(lambda: dialog not in self.visible_windows(), timeout=seconds,
+                                what="the dialog to close")
+            except TimeoutError:
+                return False
+        return closed_within
 
     def close_window(self):
         """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.
@@ -427,19 +440,8 @@ class Program:
         still going is terminated here, so that it neither outlives the test nor shows on a shared
         display."""
         pid = self.pid()
-        if pid is None:
-            return
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            if not process_alive(pid):
-                return
-            try:
-                os.kill(pid, sig)
-                wait_for(lambda: not process_alive(pid), timeout=10, what="the program to end")
-                return
-            except ProcessLookupError:
-                return
-            except TimeoutError:
-                continue
+        if pid is not None:
+            processes.end(pid)
 
     def close(self):
         try:
@@ -479,28 +481,6 @@ def start_window_manager(display_name):
     finally:
         d.close()
     return process
-
-
-def open_first_listed_file(program, folder):
-    """In the open dialog that the program has just been asked to show, goes to the folder as a
-    person would (Ctrl+L, the folder's path, Enter) and opens the first file the dialog lists there
-    (Enter again, on the row the dialog selects). A folder in which the dialog lists no file leaves
-    the dialog open, and this then times out. Enter is repeated while the dialog stays open, since
-    GTK ignores one that arrives before it has read the folder."""
-    dialog = wait_for(lambda: next((w for w in program.visible_windows() if w != program.main_window), None),
-                      what="the open dialog")
-    program.xdotool("windowfocus", "--sync", dialog)
-    program.xdotool("key", "ctrl+l")
-    program.xdotool("type", "--delay", "20", folder.rstrip("/") + "/")
-    deadline = time.monotonic() + 30
-    while dialog in program.visible_windows():
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"the open dialog listed no file to open in {folder}")
-        program.xdotool("key", "Return")
-        try:
-            wait_for(lambda: dialog not in program.visible_windows(), timeout=2, what="the dialog to close")
-        except TimeoutError:
-            continue
 
 
 # --- real X input: clipboard, pointer and wheel ------------------------------------------------

@@ -1,5 +1,6 @@
-"""A process and everything it started, read from /proc: memory as proportional set size and CPU
-time as user plus system time.
+"""Processes read from /proc: whether one has ended, what it started, its name and age, memory as
+proportional set size and CPU time as user plus system time, and ending a process with all it
+started.
 
 WebKit starts its web and network processes through bwrap, whose sandboxed children live in a PID
 namespace of their own; from outside they are ordinary descendants, so following parent ids from
@@ -9,7 +10,7 @@ import os
 import re
 import signal
 
-from .common import harness
+from .waiting import wait_for
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -20,18 +21,45 @@ def _stat_fields(pid):
         return f.read().rsplit(")", 1)[1].split()
 
 
-def _name(pid):
-    """The process's command name; for Chromium's helpers, whose command names are all the
-    browser's, with the role its --type argument gives (renderer, gpu-process, zygote...)."""
+def alive(pid):
+    """True while the process exists and has not ended (a zombie has ended)."""
+    try:
+        return _stat_fields(pid)[0] != "Z"
+    except OSError:
+        return False
+
+
+def command_name(pid):
+    """The process's command name (at most 15 bytes: "WebKitWebProces"), or None once it is gone."""
     try:
         with open(f"/proc/{pid}/comm") as f:
-            name = f.read().strip()
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def _role_name(pid):
+    """The process's command name; for Chromium's helpers, whose command names are all the
+    browser's, with the role its --type argument gives (renderer, gpu-process, zygote...)."""
+    name = command_name(pid)
+    try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
             # Chromium rewrites its helpers' command lines into one string of words.
             role = re.search(rb"(?:^|[\0 ])--type=([^\0 ]+)", f.read())
     except OSError:
         return "?"
+    if name is None:
+        return "?"
     return f"{name} {role[1].decode(errors='replace')}" if role else name
+
+
+def age(pid):
+    """Seconds since the process started."""
+    # Field 22 of stat (starttime, in clock ticks after boot) sits at 19 once the name is cut off.
+    start_ticks = int(_stat_fields(pid)[19])
+    with open("/proc/uptime") as f:
+        uptime = float(f.read().split()[0])
+    return uptime - start_ticks / CLOCK_TICKS
 
 
 def tree(root):
@@ -66,7 +94,7 @@ def pss_kib(root):
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
-                        sizes[pid] = (_name(pid), int(line.split()[1]))
+                        sizes[pid] = (_role_name(pid), int(line.split()[1]))
                         break
         except OSError:
             continue
@@ -91,8 +119,23 @@ def cpu_used(before, after):
     return sum(seconds - before.get(pid, 0.0) for pid, seconds in after.items())
 
 
+def end(pid, timeout=10.0):
+    """Ends one process: asks it to end, and kills it if it is still there after the timeout."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        if not alive(pid):
+            return
+        try:
+            os.kill(pid, sig)
+            wait_for(lambda: not alive(pid), timeout=timeout, what="the process to end")
+            return
+        except ProcessLookupError:
+            return
+        except TimeoutError:
+            continue
+
+
 def end_tree(root, timeout=10.0):
-    """Ends a process this benchmark started and waits until its descendants are gone as well.
+    """Ends a process that the caller started and waits until its descendants are gone as well.
 
     The root is asked to end first; its descendants normally end with their connection to it.
     Any that are still there after the timeout are killed, each by its own id."""
@@ -100,7 +143,7 @@ def end_tree(root, timeout=10.0):
     _send([root], signal.SIGTERM)
     if _wait_gone(members, timeout):
         return
-    _send([pid for pid in members if harness.process_alive(pid)], signal.SIGKILL)
+    _send([pid for pid in members if alive(pid)], signal.SIGKILL)
     _wait_gone(members, timeout)
 
 
@@ -115,8 +158,8 @@ def _send(pids, sig):
 def _wait_gone(pids, timeout):
     """Waits until none of the processes is alive; False if some still are at the timeout."""
     try:
-        harness.wait_for(lambda: not any(harness.process_alive(pid) for pid in pids), timeout=timeout,
-                         interval=0.02, what="the processes to end")
+        wait_for(lambda: not any(alive(pid) for pid in pids), timeout=timeout, interval=0.02,
+                 what="the processes to end")
         return True
     except TimeoutError:
         return False
