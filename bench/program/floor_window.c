@@ -27,13 +27,8 @@ static const struct {
     const char* suffix;
     const char* type;
 } content_types[] = {
-    {".html", "text/html"},
-    {".js", "text/javascript"},
-    {".css", "text/css"},
-    {".svg", "image/svg+xml"},
-    {".png", "image/png"},
-    {".woff2", "font/woff2"},
-    {".json", "application/json"},
+    {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"},          {".svg", "image/svg+xml"},
+    {".png", "image/png"},  {".woff2", "font/woff2"},   {".json", "application/json"},
 };
 
 static const char* content_type_of(const char* path) {
@@ -133,8 +128,8 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "draw", G_CALLBACK(clear_background), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "is-controlled-by-automation", automation, NULL));
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", automation, NULL));
     if (automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
     const GdkRGBA clear = {0, 0, 0, 0};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &clear);

@@ -79,7 +79,9 @@ void sqlite_check(benchmark::State& state, const char* pragma) {
     sqlite3_close(db);
 }
 BENCHMARK_CAPTURE(sqlite_check, quick_check, "PRAGMA quick_check")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(sqlite_check, integrity_check, "PRAGMA integrity_check")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(sqlite_check, integrity_check, "PRAGMA integrity_check")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace qm::store

@@ -29,9 +29,8 @@ shell::app_context build_context(protocol::asset_table assets) {
     context.default_window_icon = shell::rgba_image{16, 16, embedded::window_icon_rgba};
     context.authority = acl::build_access_authority();
     context.assets = std::make_unique<protocol::asset_table>(std::move(assets));
-    context.global_api_scripts = std::make_shared<const std::vector<std::string_view>>(
-        std::vector<std::string_view>{embedded::global_api_js, embedded::global_api_dialog_js,
-                                      embedded::global_api_fs_js});
+    context.global_api_scripts = std::make_shared<const std::vector<std::string_view>>(std::vector<std::string_view>{
+        embedded::global_api_js, embedded::global_api_dialog_js, embedded::global_api_fs_js});
     return context;
 }
 

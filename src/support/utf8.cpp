@@ -8,9 +8,9 @@ namespace {
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 struct sequence {
-    std::size_t length;  // bytes consumed
+    std::size_t length; // bytes consumed
     bool valid;
-    char32_t value;      // the code point, when valid
+    char32_t value; // the code point, when valid
 };
 
 // The well-formed sequence that starts at `i`, or the maximal prefix of one that is cut short.

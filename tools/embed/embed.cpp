@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
             if (n % 24 == 0) out << "\n   ";
             out << ' ' << static_cast<int>(static_cast<signed char>(bytes[n])) << ',';
         }
-        out << " 0};\nextern const std::string_view " << symbol << ";\nconst std::string_view " << symbol
-            << "{" << symbol << "_bytes, " << bytes.size() << "};\n\n";
+        out << " 0};\nextern const std::string_view " << symbol << ";\nconst std::string_view " << symbol << "{"
+            << symbol << "_bytes, " << bytes.size() << "};\n\n";
     }
     if (!list_name.empty()) {
         out << "static const std::string_view " << list_name << "_views[] = {";

@@ -24,8 +24,8 @@ qm::error failure(std::string_view what, const std::filesystem::path& path, int 
 // planted file or symbolic link from being written through; the clock only makes clashes rare.
 std::filesystem::path temporary_name(const std::filesystem::path& path, int attempt) {
     const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                       std::to_string(tick) + "-" + std::to_string(attempt) + ".tmp";
+    std::string name = "." + path.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(tick) +
+                       "-" + std::to_string(attempt) + ".tmp";
     return path.parent_path() / name;
 }
 

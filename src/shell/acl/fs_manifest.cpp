@@ -10,10 +10,32 @@ namespace qm::acl {
 namespace {
 
 constexpr std::string_view fs_commands[] = {
-    "copy_file", "create", "exists", "fstat", "ftruncate", "lstat", "mkdir", "open", "read", "read_dir",
-    "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "remove", "rename",
-    "seek", "size", "start_accessing_security_scoped_resource", "stat",
-    "stop_accessing_security_scoped_resource", "truncate", "unwatch", "watch", "write", "write_file",
+    "copy_file",
+    "create",
+    "exists",
+    "fstat",
+    "ftruncate",
+    "lstat",
+    "mkdir",
+    "open",
+    "read",
+    "read_dir",
+    "read_file",
+    "read_text_file",
+    "read_text_file_lines",
+    "read_text_file_lines_next",
+    "remove",
+    "rename",
+    "seek",
+    "size",
+    "start_accessing_security_scoped_resource",
+    "stat",
+    "stop_accessing_security_scoped_resource",
+    "truncate",
+    "unwatch",
+    "watch",
+    "write",
+    "write_file",
     "write_text_file",
 };
 
@@ -36,22 +58,34 @@ constexpr widened_allow widened_allows[] = {
 // names of scope permissions, listed as if they were commands.
 constexpr std::string_view create_app_dirs[] = {"mkdir", "scope-app-index"};
 constexpr std::string_view read_all[] = {
-    "read_dir", "read_file", "read", "open", "read_text_file", "read_text_file_lines",
-    "read_text_file_lines_next", "seek", "stat", "lstat", "fstat", "exists", "watch", "unwatch",
+    "read_dir",
+    "read_file",
+    "read",
+    "open",
+    "read_text_file",
+    "read_text_file_lines",
+    "read_text_file_lines_next",
+    "seek",
+    "stat",
+    "lstat",
+    "fstat",
+    "exists",
+    "watch",
+    "unwatch",
 };
 constexpr std::string_view read_app_dirs[] = {
-    "read_dir", "read_file", "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "exists",
-    "scope-app-recursive",
+    "read_dir", "read_file",           "read_text_file", "read_text_file_lines", "read_text_file_lines_next",
+    "exists",   "scope-app-recursive",
 };
 constexpr std::string_view read_dirs[] = {"read_dir", "stat", "lstat", "fstat", "exists"};
 constexpr std::string_view read_files[] = {
-    "read_file", "read", "open", "read_text_file", "read_text_file_lines", "read_text_file_lines_next",
-    "seek", "stat", "lstat", "fstat", "exists",
+    "read_file", "read",  "open",  "read_text_file", "read_text_file_lines", "read_text_file_lines_next", "seek",
+    "stat",      "lstat", "fstat", "exists",
 };
 constexpr std::string_view read_meta[] = {"read_dir", "stat", "lstat", "fstat", "exists", "size"};
 constexpr std::string_view write_all[] = {
-    "mkdir", "create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write", "write_file",
-    "write_text_file",
+    "mkdir",    "create",    "copy_file", "remove",     "rename",
+    "truncate", "ftruncate", "write",     "write_file", "write_text_file",
 };
 constexpr std::string_view write_files[] = {
     "create", "copy_file", "remove", "rename", "truncate", "ftruncate", "write", "write_file", "write_text_file",
@@ -76,9 +110,9 @@ constexpr command_group command_groups[] = {
 constexpr std::string_view empty_permissions[] = {"deny-webview-data-linux", "deny-webview-data-windows", "scope"};
 
 constexpr std::string_view directory_words[] = {
-    "appcache", "appconfig", "appdata", "applocaldata", "applog", "audio", "cache", "config",
-    "data", "desktop", "document", "download", "exe", "font", "home", "localdata",
-    "log", "picture", "public", "resource", "runtime", "temp", "template", "video",
+    "appcache", "appconfig", "appdata",  "applocaldata", "applog",  "audio", "cache",    "config",
+    "data",     "desktop",   "document", "download",     "exe",     "font",  "home",     "localdata",
+    "log",      "picture",   "public",   "resource",     "runtime", "temp",  "template", "video",
 };
 
 // "app" stands for these application directories, in this order.
@@ -109,17 +143,16 @@ struct directory_set_kind {
 };
 
 constexpr directory_set_kind directory_set_kinds[] = {
-    {"-meta", "read-meta", "-index"},
-    {"-meta-recursive", "read-meta", "-recursive"},
-    {"-read", "read-all", ""},
-    {"-read-recursive", "read-all", "-recursive"},
-    {"-write", "write-all", ""},
-    {"-write-recursive", "write-all", "-recursive"},
+    {"-meta", "read-meta", "-index"}, {"-meta-recursive", "read-meta", "-recursive"},
+    {"-read", "read-all", ""},        {"-read-recursive", "read-all", "-recursive"},
+    {"-write", "write-all", ""},      {"-write-recursive", "write-all", "-recursive"},
 };
 
 constexpr std::string_view deny_default_members[] = {"deny-webview-data-linux", "deny-webview-data-windows"};
 constexpr std::string_view fs_defaults[] = {
-    "create-app-specific-dirs", "read-app-specific-dirs-recursive", "deny-default",
+    "create-app-specific-dirs",
+    "read-app-specific-dirs-recursive",
+    "deny-default",
 };
 
 std::string path_variable(std::string_view word) {

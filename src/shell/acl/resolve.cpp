@@ -132,8 +132,7 @@ private:
     static void append_scope(resolved_scope& scope, const permission& entry) {
         if (entry.scope_allow)
             scope.allow.insert(scope.allow.end(), entry.scope_allow->begin(), entry.scope_allow->end());
-        if (entry.scope_deny)
-            scope.deny.insert(scope.deny.end(), entry.scope_deny->begin(), entry.scope_deny->end());
+        if (entry.scope_deny) scope.deny.insert(scope.deny.end(), entry.scope_deny->begin(), entry.scope_deny->end());
     }
 
     // One entry per context the grant admits; a grant that admits no context adds no key at all,

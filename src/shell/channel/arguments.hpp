@@ -24,8 +24,10 @@ struct argument_kind {
     bool (*accepts)(const nlohmann::json&);
 };
 
-inline constexpr argument_kind string_argument{"a string", [](const nlohmann::json& value) { return value.is_string(); }};
-inline constexpr argument_kind bool_argument{"a boolean", [](const nlohmann::json& value) { return value.is_boolean(); }};
+inline constexpr argument_kind string_argument{"a string",
+                                               [](const nlohmann::json& value) { return value.is_string(); }};
+inline constexpr argument_kind bool_argument{"a boolean",
+                                             [](const nlohmann::json& value) { return value.is_boolean(); }};
 inline constexpr argument_kind object_argument{"a map", [](const nlohmann::json& value) { return value.is_object(); }};
 
 // How the JSON reader names a value in a type error, in the reader's own style: "integer `5`",

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "shell/acl/gate.hpp"
-#include "support/error_line.hpp"
 #include "shell/channel/message.hpp"
+#include "support/error_line.hpp"
 
 namespace qm::channel {
 namespace {

@@ -14,7 +14,7 @@ namespace qm::shell {
 
 // Where a page message came from, as the backend knows it.
 struct page_sender {
-    std::string uri;            // the sending web view's current URI
+    std::string uri; // the sending web view's current URI
     std::string window_label;
     std::string webview_label;
 };
@@ -24,8 +24,8 @@ using page_reply = std::function<void(bool ok, std::string text)>;
 
 // The shell core's side of the command channel, handed to the backend.
 struct page_channel {
-    std::string message_handler_name;   // window.webkit.messageHandlers.<name>
-    std::vector<std::string> start_scripts;  // run at document start in the main frame, in order
+    std::string message_handler_name;       // window.webkit.messageHandlers.<name>
+    std::vector<std::string> start_scripts; // run at document start in the main frame, in order
     std::function<void(std::string_view text, const page_sender&, page_reply)> on_message;
 };
 

@@ -90,11 +90,11 @@ result<int> builder::run(app_context context, backend& platform) {
     channel.on_message = [&router](std::string_view text, const page_sender& sender, page_reply reply) {
         channel::page_message message{text, origin_of(sender.uri), sender.window_label, sender.webview_label};
         router.route(message, channel::responder([reply = std::move(reply)](channel::answer outcome) {
-            if (auto* value = std::get_if<channel::resolved>(&outcome))
-                reply(true, value->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-            else if (auto* failure = std::get_if<channel::rejected>(&outcome))
-                reply(false, failure->message);
-        }));
+                         if (auto* value = std::get_if<channel::resolved>(&outcome))
+                             reply(true, value->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                         else if (auto* failure = std::get_if<channel::rejected>(&outcome))
+                             reply(false, failure->message);
+                     }));
     };
     return platform.run(ctx, std::move(channel));
 }

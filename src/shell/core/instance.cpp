@@ -30,8 +30,7 @@ std::string instance_id(std::string_view identifier, const std::filesystem::path
     if (default_data_dir && folder == default_data_dir->lexically_normal()) return std::string(identifier);
     char element[24];
     // A bus name element may not begin with a digit, hence the letter in front.
-    std::snprintf(element, sizeof element, "f%016llx",
-                  static_cast<unsigned long long>(path_hash(folder.string())));
+    std::snprintf(element, sizeof element, "f%016llx", static_cast<unsigned long long>(path_hash(folder.string())));
     return std::string(identifier) + "." + element;
 }
 

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -37,8 +37,7 @@ struct window_entry {
     std::unique_ptr<page_view> view;
 };
 
-using application_info_ptr =
-    ref_ptr<WebKitApplicationInfo, webkit_application_info_ref, webkit_application_info_unref>;
+using application_info_ptr = ref_ptr<WebKitApplicationInfo, webkit_application_info_ref, webkit_application_info_unref>;
 
 // No logger is installed: the libraries' diagnostics are not the program's output.
 GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) {
@@ -114,10 +113,9 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
     if (!claim_data_folder(context)) return 0;
     g_set_prgname(context.config.product_name.c_str());
     g_set_application_name(context.config.app.windows.empty() ? context.config.product_name.c_str()
-                                                             : context.config.app.windows.front().title.c_str());
+                                                              : context.config.app.windows.front().title.c_str());
     // The program takes no options: GTK sees no command line at all.
-    if (!gtk_init_check(nullptr, nullptr))
-        return error{"error while running application: cannot open the display"};
+    if (!gtk_init_check(nullptr, nullptr)) return error{"error while running application: cannot open the display"};
     g_log_set_writer_func(discard_log, nullptr, nullptr);
 
     if (auto opened = open_windows(context); !opened) return error{"Failed to setup app: " + opened.error_message()};
@@ -197,9 +195,9 @@ result<void> backend::open_windows(const shell::app_context& context) {
     }
     if (automation && !m_windows.empty()) {
         auto* data = new std::pair<const shell::app_context*, WebKitWebView*>(&context, m_windows.front().view->view());
-        g_signal_connect_data(m_context.get(), "automation-started", G_CALLBACK(on_automation_started), data,
-                              [](gpointer p, GClosure*) { delete static_cast<decltype(data)>(p); },
-                              GConnectFlags{});
+        g_signal_connect_data(
+            m_context.get(), "automation-started", G_CALLBACK(on_automation_started), data,
+            [](gpointer p, GClosure*) { delete static_cast<decltype(data)>(p); }, GConnectFlags{});
     }
     for (auto& entry : m_windows) {
         ++m_open;

@@ -27,7 +27,8 @@ caption_drag::caption_drag(GtkWindow* window, WebKitWebView* view)
     : m_window(retain(window)), m_view(retain(view)), m_alive(std::make_shared<caption_drag*>(this)) {
     GtkWidget* widget = GTK_WIDGET(view);
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    m_press_signal = signal_connection(widget, g_signal_connect(widget, "button-press-event", G_CALLBACK(on_press), this));
+    m_press_signal =
+        signal_connection(widget, g_signal_connect(widget, "button-press-event", G_CALLBACK(on_press), this));
     m_release_signal =
         signal_connection(widget, g_signal_connect(widget, "button-release-event", G_CALLBACK(on_release), this));
     m_motion_signal =
@@ -67,11 +68,10 @@ gboolean caption_drag::on_press(GtkWidget*, GdkEventButton* event, gpointer data
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "x", "d", event->x);
     g_variant_dict_insert(&arguments, "y", "d", event->y);
-    webkit_web_view_call_async_javascript_function(self->m_view.get(), embedded::caption_hit_test_js.data(),
-                                                   static_cast<gssize>(embedded::caption_hit_test_js.size()),
-                                                   g_variant_dict_end(&arguments), hit_test_world, nullptr,
-                                                   self->m_question.get(), on_hit_tested,
-                                                   new pending_answer{self->m_alive, self->m_press});
+    webkit_web_view_call_async_javascript_function(
+        self->m_view.get(), embedded::caption_hit_test_js.data(),
+        static_cast<gssize>(embedded::caption_hit_test_js.size()), g_variant_dict_end(&arguments), hit_test_world,
+        nullptr, self->m_question.get(), on_hit_tested, new pending_answer{self->m_alive, self->m_press});
     return FALSE;
 }
 
@@ -118,8 +118,8 @@ void caption_drag::answer(unsigned press, bool on_caption) {
 void caption_drag::move_if_dragged() {
     GtkWidget* view = GTK_WIDGET(m_view.get());
     if (!gtk_widget_get_realized(GTK_WIDGET(m_window.get()))) return forget_press();
-    if (!gtk_drag_check_threshold(view, static_cast<gint>(m_x), static_cast<gint>(m_y),
-                                  static_cast<gint>(m_last_x), static_cast<gint>(m_last_y)))
+    if (!gtk_drag_check_threshold(view, static_cast<gint>(m_x), static_cast<gint>(m_y), static_cast<gint>(m_last_x),
+                                  static_cast<gint>(m_last_y)))
         return;
     // From the press point, so the window keeps its place under the pointer as the move begins.
     gtk_window_begin_move_drag(m_window.get(), static_cast<gint>(m_button), static_cast<gint>(m_x_root),

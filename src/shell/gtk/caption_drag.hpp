@@ -38,19 +38,19 @@ private:
     // Held, so that neither is freed under a late answer; GTK still destroys both as usual.
     gobject_ptr<GtkWindow> m_window;
     gobject_ptr<WebKitWebView> m_view;
-    std::shared_ptr<caption_drag*> m_alive;  // lets answers that arrive after this is gone be dropped
+    std::shared_ptr<caption_drag*> m_alive; // lets answers that arrive after this is gone be dropped
     signal_connection m_press_signal;
     signal_connection m_release_signal;
     signal_connection m_motion_signal;
-    gobject_ptr<GCancellable> m_question;  // the page's pending answer for the current press
+    gobject_ptr<GCancellable> m_question; // the page's pending answer for the current press
 
     // The press being followed: which one, where it began, and what is known of it so far.
     unsigned m_press = 0;
     bool m_held = false;
     bool m_on_caption = false;
     guint m_button = 0;
-    double m_x = 0, m_y = 0;            // in the web view
-    double m_x_root = 0, m_y_root = 0;  // on the screen
+    double m_x = 0, m_y = 0;           // in the web view
+    double m_x_root = 0, m_y_root = 0; // on the screen
     double m_last_x = 0, m_last_y = 0;
     guint32 m_last_time = 0;
 };

@@ -66,8 +66,8 @@ void origin_filter_compiler::on_saved(GObject* store, GAsyncResult* outcome, gpo
     if (failure && g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto* self = static_cast<origin_filter_compiler*>(data);
     if (!filter) {
-        self->m_done(error{"cannot compile the request filter: " +
-                           std::string(failure ? failure->message : "no reason given")});
+        self->m_done(
+            error{"cannot compile the request filter: " + std::string(failure ? failure->message : "no reason given")});
         return;
     }
     self->m_done(std::move(filter));

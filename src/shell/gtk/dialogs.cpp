@@ -28,13 +28,12 @@ void dialogs::open_file(services::open_dialog_request request,
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     for (const services::file_filter& f : request.filters)
-        gtk_file_chooser_add_filter(chooser, make_file_filter(f));  // the chooser takes the floating reference
+        gtk_file_chooser_add_filter(chooser, make_file_filter(f)); // the chooser takes the floating reference
     if (request.default_path) {
         std::error_code ec;
         if (std::filesystem::is_directory(*request.default_path, ec))
             gtk_file_chooser_set_current_folder(chooser, request.default_path->c_str());
-        else
-            gtk_file_chooser_set_filename(chooser, request.default_path->c_str());
+        else gtk_file_chooser_set_filename(chooser, request.default_path->c_str());
     }
     // Modal to its window, so the page takes no input while it is open; the answer comes later.
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -66,8 +65,9 @@ void dialogs::open_file(services::open_dialog_request request,
 void dialogs::show_message(std::string window_label, std::string title, std::string message,
                            std::function<void()> done) {
     GtkWindow* parent = m_lookup(window_label);
-    GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message.c_str());
     if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     auto* callback = new std::function<void()>(std::move(done));
     g_signal_connect_data(

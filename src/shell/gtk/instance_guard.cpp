@@ -10,8 +10,8 @@ instance_guard::outcome instance_guard::claim(const std::string& application_id,
                                               const std::optional<std::filesystem::path>& data_dir) {
     if (g_application_id_is_valid(application_id.c_str())) {
         m_app.reset(g_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-        m_activate = signal_connection(
-            m_app.get(), g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_app_activate), this));
+        m_activate = signal_connection(m_app.get(),
+                                       g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_app_activate), this));
         // Without a session bus registering still succeeds, as a program of its own; the lock
         // below then decides. The bus is the user's own: another program of the same user could
         // own the name and so stop a start, but it never gets near the store by it.

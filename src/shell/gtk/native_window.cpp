@@ -108,17 +108,15 @@ native_window::native_window(const config::window_record& record, const shell::r
 
     if (record.transparent) {
         GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(m_window));
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
-            gtk_widget_set_visual(GTK_WIDGET(m_window), visual);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(m_window), visual);
         gtk_widget_set_app_paintable(GTK_WIDGET(m_window), TRUE);
         g_signal_connect(m_window, "draw", G_CALLBACK(on_draw), nullptr);
     }
 
     if (icon.width > 0 && icon.pixels.size() == static_cast<std::size_t>(icon.width * icon.height * 4)) {
         // The pixel bytes are constant data of the program, referenced in place.
-        m_icon.reset(gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon.pixels.data()),
-                                              GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                              icon.width * 4, nullptr, nullptr));
+        m_icon.reset(gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon.pixels.data()), GDK_COLORSPACE_RGB,
+                                              TRUE, 8, icon.width, icon.height, icon.width * 4, nullptr, nullptr));
         gtk_window_set_icon(m_window, m_icon.get());
     }
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

@@ -35,7 +35,7 @@ public:
     void on_destroyed(std::function<void()> callback) { m_on_destroyed = std::move(callback); }
 
 private:
-    GtkWindow* m_window = nullptr;  // owned by GTK's top-level list until destroyed
+    GtkWindow* m_window = nullptr; // owned by GTK's top-level list until destroyed
     std::string m_label;
     bool m_resizable = true;
     gobject_ptr<GdkPixbuf> m_icon;

@@ -26,8 +26,8 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
     const protocol::response reply = protocol::serve(assets, uri.substr(origin.size()), origin);
 
     auto* body = new std::string(reply.body);
-    gbytes_ptr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                                [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+    gbytes_ptr bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body));
     gobject_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     gobject_ptr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));

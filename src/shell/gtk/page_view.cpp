@@ -78,8 +78,7 @@ page_view::page_view(WebKitWebContext* context, const shell::page_channel& chann
 
     gobject_ptr<WebKitSettings> settings = make_settings();
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                          m_content.get(), "settings", settings.get(),
-                                          "is-controlled-by-automation",
+                                          m_content.get(), "settings", settings.get(), "is-controlled-by-automation",
                                           static_cast<gboolean>(m_options.controlled_by_automation), nullptr));
     if (m_options.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
@@ -142,10 +141,10 @@ void page_view::settle(double id, bool ok, const std::string& text) {
     g_variant_dict_insert(&args, "ok", "i", ok ? 1 : 0);
     // A GVariant string must be valid UTF-8 without NUL; anything else in an error text is replaced,
     // so the call still settles instead of being refused by the conversion.
-    g_variant_dict_insert_value(&args, "text",
-                                g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))));
-    webkit_web_view_call_async_javascript_function(m_view, settle_body, -1, g_variant_dict_end(&args), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+    g_variant_dict_insert_value(
+        &args, "text", g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))));
+    webkit_web_view_call_async_javascript_function(m_view, settle_body, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
 }
 
 gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -156,15 +155,13 @@ gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         // The view shows its own page and nothing else: every other destination is refused.
-        if (const char* uri = webkit_uri_request_get_uri(request); uri && shell::is_page_origin(uri)) webkit_policy_decision_use(decision);
+        if (const char* uri = webkit_uri_request_get_uri(request); uri && shell::is_page_origin(uri))
+            webkit_policy_decision_use(decision);
         else webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    default:
-        return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
+    default: return FALSE;
     }
 }
 

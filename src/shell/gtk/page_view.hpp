@@ -19,7 +19,7 @@ public:
     struct options {
         std::string label;
         std::string window_label;
-        std::string url;                 // absolute, at the page origin
+        std::string url; // absolute, at the page origin
         bool transparent = false;
         bool controlled_by_automation = false;
     };
@@ -53,7 +53,7 @@ private:
     const shell::page_channel& m_channel;
     options m_options;
     gobject_ptr<WebKitUserContentManager> m_content;
-    WebKitWebView* m_view = nullptr;  // owned by its window once packed
+    WebKitWebView* m_view = nullptr; // owned by its window once packed
     signal_connection m_message_signal;
     std::deque<std::chrono::steady_clock::time_point> m_crashes;
     std::function<void(std::string)> m_on_gave_up;

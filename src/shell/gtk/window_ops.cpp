@@ -80,8 +80,10 @@ std::optional<result<nlohmann::json>> window_ops::query(std::string_view label, 
     if (query == "is_closable") return truth([&] { return gtk_window_get_deletable(window) != FALSE; });
     if (query == "is_visible") return truth([&] { return gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE; });
     if (query == "is_enabled") return truth([&] { return gtk_widget_get_sensitive(GTK_WIDGET(window)) != FALSE; });
-    if (query == "title") return truth([&] { return std::string(gtk_window_get_title(window) ? gtk_window_get_title(window) : ""); });
-    if (query == "scale_factor") return truth([&] { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window))); });
+    if (query == "title")
+        return truth([&] { return std::string(gtk_window_get_title(window) ? gtk_window_get_title(window) : ""); });
+    if (query == "scale_factor")
+        return truth([&] { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window))); });
     if (query == "inner_size") return truth([&] { return size_of(window, false); });
     if (query == "outer_size") return truth([&] { return size_of(window, true); });
     if (query == "inner_position" || query == "outer_position") return truth([&] { return position_of(window); });

@@ -48,9 +48,7 @@ std::optional<std::string> brotli_decode(std::span<const unsigned char> compress
             if (available_in != 0) return std::nullopt;
             out.resize(produced);
             return out;
-        case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-            out.resize(out.size() * 2);
-            break;
+        case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT: out.resize(out.size() * 2); break;
         default:
             // A corrupt stream, or one that ends before its last block (more input is needed).
             return std::nullopt;

@@ -63,7 +63,9 @@ constexpr signature binary_signatures[] = {
     {"application/gzip", {0, "\x1F\x8B\x08"sv}},
     {"application/x-bzip2", {0, "BZh"sv}, {4, "1AY&SY"sv}},
     {"application/x-7z-compressed", {0, "7z\xBC\xAF\x27\x1C"sv}},
-    {"application/x-xz", {0, "\xFD" "7zXZ\0"sv}},
+    {"application/x-xz",
+     {0, "\xFD"
+         "7zXZ\0"sv}},
     {"application/vnd.rar", {0, "Rar!\x1A\x07"sv}},
     {"application/x-tar", {257, "ustar"sv}},
     {"application/wasm", {0, "\0asm"sv}},
@@ -77,8 +79,8 @@ constexpr signature binary_signatures[] = {
 // case-insensitively) followed by a space or ">". The terminator matters: "<a" alone, "<br/>",
 // "<bx" or "<p-" do not count. A minified script or style sheet cannot begin with "<" at all.
 constexpr std::string_view html_openings[] = {
-    "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-    "<A",             "<STYLE", "<TITLE", "<B",    "<BODY", "<BR", "<P",   "<!--",
+    "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+    "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--",
 };
 constexpr std::string_view xml_opening = "<?xml";
 constexpr std::string_view shebang = "#!";

@@ -63,7 +63,8 @@ std::string make_key(std::string_view path) {
 response answer(int status, std::string_view type, std::string_view origin, std::string body) {
     // Exactly these two headers: no response headers are configured, and no content-security
     // policy is sent because none is configured.
-    return {status, {{"Content-Type", std::string(type)}, {"Access-Control-Allow-Origin", std::string(origin)}},
+    return {status,
+            {{"Content-Type", std::string(type)}, {"Access-Control-Allow-Origin", std::string(origin)}},
             std::move(body)};
 }
 

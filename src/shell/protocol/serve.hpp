@@ -16,7 +16,7 @@ struct header {
 // A complete answer to one request, independent of any web view's types.
 struct response {
     int status = 200;
-    std::vector<header> headers;  // in the order they are to be sent
+    std::vector<header> headers; // in the order they are to be sent
     std::string body;
 };
 

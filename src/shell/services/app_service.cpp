@@ -9,7 +9,8 @@ namespace {
 class app_service final : public channel::plugin {
 public:
     app_service(std::string name, std::string version, std::string identifier)
-        : m_answers{{{"name", std::move(name)}, {"version", std::move(version)}, {"identifier", std::move(identifier)}}} {}
+        : m_answers{
+              {{"name", std::move(name)}, {"version", std::move(version)}, {"identifier", std::move(identifier)}}} {}
 
     [[nodiscard]] std::string_view name() const override { return "app"; }
 

@@ -8,8 +8,8 @@
 
 #include <sys/types.h>
 
-#include "support/unique_fd.hpp"
 #include "support/result.hpp"
+#include "support/unique_fd.hpp"
 
 namespace qm::services {
 

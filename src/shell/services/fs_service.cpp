@@ -10,8 +10,7 @@ constexpr std::size_t read_workers = 2;
 
 class fs_service final : public channel::plugin {
 public:
-    explicit fs_service(std::shared_ptr<const file_grant> grant)
-        : m_grant(std::move(grant)), m_runner(read_workers) {}
+    explicit fs_service(std::shared_ptr<const file_grant> grant) : m_grant(std::move(grant)), m_runner(read_workers) {}
 
     [[nodiscard]] std::string_view name() const override { return "fs"; }
 

@@ -17,8 +17,8 @@ qm::error open_failure(std::string_view path, std::string_view reason) {
 }
 
 qm::error read_failure(std::string_view path, std::string_view reason) {
-    return qm::error{"failed to read file as text at path: " + std::string(path) + " with error: " +
-                     std::string(reason)};
+    return qm::error{"failed to read file as text at path: " + std::string(path) +
+                     " with error: " + std::string(reason)};
 }
 
 } // namespace qm::services

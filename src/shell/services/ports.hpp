@@ -21,8 +21,8 @@ struct file_filter {
 };
 
 struct open_dialog_request {
-    std::string window_label;          // the dialog is modal to this window
-    std::vector<file_filter> filters;  // exactly these, no "all files" entry added
+    std::string window_label;         // the dialog is modal to this window
+    std::vector<file_filter> filters; // exactly these, no "all files" entry added
     std::optional<std::string> title;
     std::optional<std::filesystem::path> default_path;
 };

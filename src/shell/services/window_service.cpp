@@ -8,13 +8,33 @@ namespace {
 
 // The window commands that only read the window's state. The platform answers those it can
 // answer truthfully; the others stay unhandled.
-constexpr std::array<std::string_view, 27> query_commands = {
-    "activity_name",   "available_monitors", "current_monitor", "cursor_position",  "get_all_windows",
-    "inner_position",  "inner_size",         "is_always_on_top", "is_closable",     "is_decorated",
-    "is_enabled",      "is_focused",         "is_fullscreen",   "is_maximizable",   "is_maximized",
-    "is_minimizable",  "is_minimized",       "is_resizable",    "is_visible",       "monitor_from_point",
-    "outer_position",  "outer_size",         "primary_monitor", "scale_factor",     "scene_identifier",
-    "theme",           "title"};
+constexpr std::array<std::string_view, 27> query_commands = {"activity_name",
+                                                             "available_monitors",
+                                                             "current_monitor",
+                                                             "cursor_position",
+                                                             "get_all_windows",
+                                                             "inner_position",
+                                                             "inner_size",
+                                                             "is_always_on_top",
+                                                             "is_closable",
+                                                             "is_decorated",
+                                                             "is_enabled",
+                                                             "is_focused",
+                                                             "is_fullscreen",
+                                                             "is_maximizable",
+                                                             "is_maximized",
+                                                             "is_minimizable",
+                                                             "is_minimized",
+                                                             "is_resizable",
+                                                             "is_visible",
+                                                             "monitor_from_point",
+                                                             "outer_position",
+                                                             "outer_size",
+                                                             "primary_monitor",
+                                                             "scale_factor",
+                                                             "scene_identifier",
+                                                             "theme",
+                                                             "title"};
 
 void answer(channel::responder& reply, const result<void>& done) {
     if (done) {

@@ -71,14 +71,9 @@ guard::guard(guard_options options, fs::path scratch) : m_options(std::move(opti
 }
 
 guard::guard(guard&& other) noexcept
-    : m_options(std::move(other.m_options)),
-      m_scratch(std::exchange(other.m_scratch, {})),
-      m_web_dir(std::move(other.m_web_dir)),
-      m_room(other.m_room),
-      m_from_scratch(other.m_from_scratch),
-      m_checked(other.m_checked),
-      m_scratch_uses(other.m_scratch_uses),
-      m_notices(std::move(other.m_notices)) {}
+    : m_options(std::move(other.m_options)), m_scratch(std::exchange(other.m_scratch, {})),
+      m_web_dir(std::move(other.m_web_dir)), m_room(other.m_room), m_from_scratch(other.m_from_scratch),
+      m_checked(other.m_checked), m_scratch_uses(other.m_scratch_uses), m_notices(std::move(other.m_notices)) {}
 
 guard::~guard() {
     if (m_scratch.empty()) return;
@@ -102,7 +97,8 @@ void guard::start() {
     m_room.writable = m_room.writable && store_writable(store_dir());
     // A swap of last-good folders cut short between its two renames leaves the old copy aside.
     const fs::path side = good_dir().string() + ".old";
-    if (m_room.writable && !fs::exists(good_dir(), ec) && fs::exists(side, ec)) ::rename(side.c_str(), good_dir().c_str());
+    if (m_room.writable && !fs::exists(good_dir(), ec) && fs::exists(side, ec))
+        ::rename(side.c_str(), good_dir().c_str());
 
     auto found = take_snapshot(store_dir(), scratch_for("store"));
     // A store that cannot even be copied is left to the web view as it is: nothing here knows better.
@@ -158,11 +154,10 @@ void guard::run_from_scratch(const snapshot* shown) {
     if (shown) fs::rename(shown->folder, web / store_folder_name, ec);
     m_web_dir = web;
     m_from_scratch = true;
-    if (!m_room.writable)
-        m_notices.push_back(notice::read_only(m_options.data_dir));
+    if (!m_room.writable) m_notices.push_back(notice::read_only(m_options.data_dir));
     else
-        m_notices.push_back(notice::no_space(m_options.data_dir, m_room.free_bytes,
-                                             room_needed(shown ? shown->bytes : 0)));
+        m_notices.push_back(
+            notice::no_space(m_options.data_dir, m_room.free_bytes, room_needed(shown ? shown->bytes : 0)));
 }
 
 void guard::refresh_last_good(const snapshot& found) {
@@ -206,8 +201,8 @@ void guard::refresh_last_good(const snapshot& found) {
 }
 
 fs::path guard::move_aside(const std::string& kind) {
-    const std::string base = (m_options.data_dir / (std::string(store_folder_name) + "." + kind + "-")).string() +
-                             m_options.stamp();
+    const std::string base =
+        (m_options.data_dir / (std::string(store_folder_name) + "." + kind + "-")).string() + m_options.stamp();
     fs::path target = base;
     std::error_code ec;
     for (int n = 2; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);

@@ -19,11 +19,11 @@ inline constexpr const char* store_folder_name = "localstorage";
 inline constexpr const char* last_good_folder_name = "localstorage.last-good";
 
 struct guard_options {
-    std::filesystem::path data_dir;       // the web view's data folder
-    std::filesystem::path scratch_root;   // a writable folder for checks and, if need be, this run's data
-    copier copy = copy_durably;           // every copy that lands on the data folder's disk
+    std::filesystem::path data_dir;     // the web view's data folder
+    std::filesystem::path scratch_root; // a writable folder for checks and, if need be, this run's data
+    copier copy = copy_durably;         // every copy that lands on the data folder's disk
     std::function<disk_room(const std::filesystem::path&)> room = measure_room;
-    std::function<std::string()> stamp;   // the date in the name of a store moved aside
+    std::function<std::string()> stamp; // the date in the name of a store moved aside
 };
 
 // A writable temporary folder: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
@@ -70,11 +70,11 @@ private:
     [[nodiscard]] std::filesystem::path good_dir() const { return m_options.data_dir / last_good_folder_name; }
 
     guard_options m_options;
-    std::filesystem::path m_scratch;   // removed with everything in it when the guard goes
+    std::filesystem::path m_scratch; // removed with everything in it when the guard goes
     std::filesystem::path m_web_dir;
     disk_room m_room;
     bool m_from_scratch = false;
-    bool m_checked = false;            // the store could be read; only then is it looked after
+    bool m_checked = false; // the store could be read; only then is it looked after
     int m_scratch_uses = 0;
     std::vector<std::string> m_notices;
 };

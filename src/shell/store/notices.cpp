@@ -6,10 +6,8 @@ namespace qm::store::notice {
 
 std::string size_text(std::uintmax_t bytes) {
     char text[32];
-    if (bytes < 1024 * 1024)
-        std::snprintf(text, sizeof text, "%ju KiB", (bytes + 1023) / 1024);
-    else
-        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    if (bytes < 1024 * 1024) std::snprintf(text, sizeof text, "%ju KiB", (bytes + 1023) / 1024);
+    else std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
     return text;
 }
 

@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 result<snapshot> take_snapshot(const fs::path& store, const fs::path& into) {
     snapshot taken;
     taken.folder = into;
-    if (::mkdir(into.c_str(), 0700) != 0)
-        return error{"cannot create " + into.string() + ": " + std::strerror(errno)};
+    if (::mkdir(into.c_str(), 0700) != 0) return error{"cannot create " + into.string() + ": " + std::strerror(errno)};
     taken.databases = databases_in(store);
     bool any_record = false;
     for (const std::string& name : taken.databases) {

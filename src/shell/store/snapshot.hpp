@@ -14,10 +14,10 @@ enum class contents { missing, damaged, empty, holds_record };
 
 struct snapshot {
     contents what = contents::missing;
-    std::filesystem::path folder;          // the checked copies, one self-contained file per database
-    std::vector<std::string> databases;    // their names, as in the store folder
-    std::uintmax_t bytes = 0;              // the size of the store's own files, companions included
-    std::string problem;                   // SQLite's words for the first damaged database
+    std::filesystem::path folder;       // the checked copies, one self-contained file per database
+    std::vector<std::string> databases; // their names, as in the store folder
+    std::uintmax_t bytes = 0;           // the size of the store's own files, companions included
+    std::string problem;                // SQLite's words for the first damaged database
 };
 
 // Copies each database of `store` with its write-ahead log and journal (never its shared-memory

@@ -67,8 +67,8 @@ health check_database(const std::filesystem::path& file) {
     check.reset();
 
     // Any row of any table counts: the check knows nothing of how the web view lays out its tables.
-    statement_ptr tables =
-        prepare(db.get(), "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    statement_ptr tables = prepare(
+        db.get(), "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (!tables) {
         found.problem = sqlite3_errmsg(db.get());
         return found;

@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int answers = 0;
     const bool remote = size > 0 && (data[0] & 1) != 0;
-    const auto origin = remote ? qm::acl::request_origin::remote("https://example.test/")
-                               : qm::acl::request_origin::local();
+    const auto origin =
+        remote ? qm::acl::request_origin::remote("https://example.test/") : qm::acl::request_origin::local();
     state.channel.route({text, origin, "main", "main"}, responder([&answers](answer) { ++answers; }));
     // Every fake command answers at once, so the call must have settled by now, exactly once.
     if (answers != 1) {

@@ -75,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         gate_case{"floating_bridge_from_local_page", "floating_bridge", "main", page, "", 0},
         // The gate lets an unknown own command through; the dispatcher answers it "not found".
         gate_case{"unknown_own_command_from_local_page", "Exit_app", "main", page, "", 0},
-        gate_case{"exit_app_from_remote_page", "exit_app", "main", remote_page,
-                  "Command exit_app not allowed by ACL"},
+        gate_case{"exit_app_from_remote_page", "exit_app", "main", remote_page, "Command exit_app not allowed by ACL"},
         gate_case{"extra_bar_is_not_the_granted_key", "plugin:fs|read_text_file|x", "main", page,
                   "Command plugin:fs|read_text_file|x not allowed by ACL"},
         gate_case{"plugin_without_command", "plugin:dialog", "main", page, "Command plugin:dialog not allowed by ACL"},

@@ -169,9 +169,9 @@ struct command_lists {
 TEST(dialog_manifest, ten_permissions_no_sets_and_message_for_ask_and_confirm) {
     const permission_manifest& dialog = manifest("dialog");
     const std::vector<command_lists> expected = {
-        {"allow-ask", {"message"}, {}},   {"allow-confirm", {"message"}, {}}, {"allow-message", {"message"}, {}},
-        {"allow-open", {"open"}, {}},     {"allow-save", {"save"}, {}},       {"deny-ask", {}, {"message"}},
-        {"deny-confirm", {}, {"message"}}, {"deny-message", {}, {"message"}}, {"deny-open", {}, {"open"}},
+        {"allow-ask", {"message"}, {}},    {"allow-confirm", {"message"}, {}}, {"allow-message", {"message"}, {}},
+        {"allow-open", {"open"}, {}},      {"allow-save", {"save"}, {}},       {"deny-ask", {}, {"message"}},
+        {"deny-confirm", {}, {"message"}}, {"deny-message", {}, {"message"}},  {"deny-open", {}, {"open"}},
         {"deny-save", {}, {"save"}},
     };
     ASSERT_EQ(dialog.permissions.size(), expected.size());
@@ -297,8 +297,8 @@ TEST(fs_manifest, scope_permissions_list_their_paths_in_order) {
          {"$APPCONFIG", "$APPCONFIG/*", "$APPDATA", "$APPDATA/*", "$APPLOCALDATA", "$APPLOCALDATA/*", "$APPCACHE",
           "$APPCACHE/*", "$APPLOG", "$APPLOG/*"}},
         {"scope-app-recursive",
-         {"$APPCONFIG", "$APPCONFIG/**", "$APPDATA", "$APPDATA/**", "$APPLOCALDATA", "$APPLOCALDATA/**",
-          "$APPCACHE", "$APPCACHE/**", "$APPLOG", "$APPLOG/**"}},
+         {"$APPCONFIG", "$APPCONFIG/**", "$APPDATA", "$APPDATA/**", "$APPLOCALDATA", "$APPLOCALDATA/**", "$APPCACHE",
+          "$APPCACHE/**", "$APPLOG", "$APPLOG/**"}},
     };
     for (const scope_case& c : cases)
         EXPECT_EQ(paths_of(manifest("fs").permissions.at(c.identifier)), c.paths) << c.identifier;
@@ -329,9 +329,8 @@ TEST(fs_manifest, default_set_in_stored_order) {
     ASSERT_TRUE(fs.default_set);
     EXPECT_EQ(fs.default_set->identifier, "default");
     EXPECT_EQ(fs.default_set->description, "");
-    EXPECT_EQ(fs.default_set->members,
-              (std::vector<std::string>{"create-app-specific-dirs", "read-app-specific-dirs-recursive",
-                                        "deny-default"}));
+    EXPECT_EQ(fs.default_set->members, (std::vector<std::string>{"create-app-specific-dirs",
+                                                                 "read-app-specific-dirs-recursive", "deny-default"}));
 }
 
 } // namespace

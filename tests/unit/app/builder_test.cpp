@@ -51,8 +51,8 @@ TEST(builder, builds_the_services_from_the_backends_ports_in_the_order_added) {
     bool saw_the_backends_ports = true;
     for (std::string name : {"first", "second"}) {
         builder.add_service([&, name](const services::platform_ports& ports) {
-            saw_the_backends_ports = saw_the_backends_ports && &ports.dialogs == &platform.dialogs &&
-                                     &ports.windows == &platform.windows;
+            saw_the_backends_ports =
+                saw_the_backends_ports && &ports.dialogs == &platform.dialogs && &ports.windows == &platform.windows;
             built.push_back(name);
             return services::service{std::make_unique<named_plugin>(name), "/* " + name + " */"};
         });

@@ -70,9 +70,8 @@ TEST(configuration, security_build_and_bundle) {
     EXPECT_EQ(c.build.dev_url->path, "/");
     EXPECT_EQ(c.build.frontend_dist, "../dist");
     EXPECT_TRUE(c.bundle.active);
-    EXPECT_EQ(c.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                         "icons/128x128@2x.png", "icons/icon.icns",
-                                                         "icons/icon.ico", "icons/icon.png"}));
+    EXPECT_EQ(c.bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                        "icons/icon.icns", "icons/icon.ico", "icons/icon.png"}));
     EXPECT_FALSE(c.bundle.fixed_runtime_folder);
     EXPECT_TRUE(c.plugins.empty());
 }
@@ -83,7 +82,8 @@ TEST(configuration, context_holds_icon_authority_and_scripts) {
     EXPECT_EQ(c.default_window_icon.width, 16);
     EXPECT_EQ(c.default_window_icon.height, 16);
     ASSERT_EQ(c.default_window_icon.pixels.size(), 1024u);
-    for (std::size_t i = 3; i < 1024; i += 4) EXPECT_EQ(static_cast<unsigned char>(c.default_window_icon.pixels[i]), 255);
+    for (std::size_t i = 3; i < 1024; i += 4)
+        EXPECT_EQ(static_cast<unsigned char>(c.default_window_icon.pixels[i]), 255);
     EXPECT_NE(c.authority, nullptr);
     EXPECT_NE(c.assets, nullptr);
     ASSERT_NE(c.global_api_scripts, nullptr);

@@ -32,8 +32,8 @@ std::vector<page_file> fixture_files() {
     std::vector<page_file> files;
     for (const auto& entry : fs::recursive_directory_iterator(fixture_dir)) {
         if (entry.is_regular_file())
-            files.push_back({"/" + entry.path().lexically_relative(fixture_dir).generic_string(),
-                             file_bytes(entry.path())});
+            files.push_back(
+                {"/" + entry.path().lexically_relative(fixture_dir).generic_string(), file_bytes(entry.path())});
     }
     return files;
 }
@@ -98,14 +98,9 @@ TEST(read_page, lists_every_file_in_path_order) {
     std::vector<std::string> paths;
     for (const page_file& file : *files) paths.push_back(file.path);
     const std::vector<std::string> expected = {
-        "/assets/app.js",
-        "/assets/empty.txt",
-        "/assets/lazy chunk.js",
-        "/assets/style.css",
-        "/assets/\xE5\xA2\xA8.bin",
-        "/deep/nested/folder/data.json",
-        "/index.html",
-        "/odd name %2D ?\?=.txt",
+        "/assets/app.js",    "/assets/empty.txt",        "/assets/lazy chunk.js",
+        "/assets/style.css", "/assets/\xE5\xA2\xA8.bin", "/deep/nested/folder/data.json",
+        "/index.html",       "/odd name %2D ?\?=.txt",
     };
     EXPECT_EQ(paths, expected);
 }

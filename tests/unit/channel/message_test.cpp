@@ -72,7 +72,8 @@ TEST(decode_message, text_without_a_readable_key_yields_nothing) {
         R"({"cmd":"exit_app","key)",
         R"({"args":)" + nested_arrays(100000) + R"(,"key":"0123456789abcdefghij","cmd":"exit_app"})",
         nested_arrays(1000000),
-        "{\"key\":\"01234\xff\xfe" "56789abcdefghij\",\"cmd\":\"exit_app\"}",
+        "{\"key\":\"01234\xff\xfe"
+        "56789abcdefghij\",\"cmd\":\"exit_app\"}",
     };
     for (const auto& text : cases) {
         EXPECT_FALSE(decode_message(text)) << text.substr(0, 80);

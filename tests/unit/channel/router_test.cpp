@@ -272,9 +272,9 @@ TEST_F(router_fixture, a_plugin_may_answer_later_and_a_forgotten_answer_still_se
     EXPECT_EQ(m_log.only_value(), json("picked"));
 
     answer_log forgotten;
-    m_router.route({message_text("plugin:dialog|message", {{"answer", "never"}}), acl::request_origin::local(),
-                    "main", "main"},
-                   forgotten.make());
+    m_router.route(
+        {message_text("plugin:dialog|message", {{"answer", "never"}}), acl::request_origin::local(), "main", "main"},
+        forgotten.make());
     EXPECT_EQ(forgotten.only_rejection(), std::string(responder::unanswered_text));
 }
 

@@ -38,10 +38,15 @@ TEST_F(bridge_file, holds_one_compact_json_object_with_exact_escapes) {
     };
     const content_case cases[] = {
         {"start", "abc", R"({"action":"start","payload":"abc"})"},
-        {"start", "abc\x1f" "48\x1f#ffffff\x1f" "30\x1f" "70",
+        {"start",
+         "abc\x1f"
+         "48\x1f#ffffff\x1f"
+         "30\x1f"
+         "70",
          R"({"action":"start","payload":"abc\u001f48\u001f#ffffff\u001f30\u001f70"})"},
         {"", "", R"({"action":"","payload":""})"},
-        {"start", "第一行\n\t\"引号\" \\ a/b 墨岚笺", "{\"action\":\"start\",\"payload\":\"第一行\\n\\t\\\"引号\\\" \\\\ a/b 墨岚笺\"}"},
+        {"start", "第一行\n\t\"引号\" \\ a/b 墨岚笺",
+         "{\"action\":\"start\",\"payload\":\"第一行\\n\\t\\\"引号\\\" \\\\ a/b 墨岚笺\"}"},
         {"a\"\\", std::string("\0\x01\b\f\r\x1e\x7f", 7),
          "{\"action\":\"a\\\"\\\\\",\"payload\":\"\\u0000\\u0001\\b\\f\\r\\u001e\x7f\"}"},
     };

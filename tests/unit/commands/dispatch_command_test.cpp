@@ -5,9 +5,9 @@
 #include "answer_log.hpp"
 #include "app/commands/dispatch_command.hpp"
 #include "app/commands/exit_app.hpp"
+#include "fake_app.hpp"
 #include "shell/acl/access_authority.hpp"
 #include "shell/channel/router.hpp"
-#include "fake_app.hpp"
 #include "temp_folder.hpp"
 
 namespace qm::app {
@@ -49,18 +49,12 @@ TEST_F(dispatch_fixture, names_match_by_length_and_bytes_only) {
         bool handled;
     };
     const name_case cases[] = {
-        {"exit_app", true},
-        {"floating_bridge", true},
-        {"Exit_app", false},
-        {"EXIT_APP", false},
-        {"exit_appx", false},
-        {"exit_ap", false},
-        {" exit_app", false},
-        {std::string("exit_app\0", 9), false},
-        {"floating_bridgE", false},
-        {"floating_bridge_", false},
-        {"plugin:exit_app", false},
-        {"", false},
+        {"exit_app", true},         {"floating_bridge", true},
+        {"Exit_app", false},        {"EXIT_APP", false},
+        {"exit_appx", false},       {"exit_ap", false},
+        {" exit_app", false},       {std::string("exit_app\0", 9), false},
+        {"floating_bridgE", false}, {"floating_bridge_", false},
+        {"plugin:exit_app", false}, {"", false},
     };
     for (const auto& c : cases) {
         m_log = answer_log{};

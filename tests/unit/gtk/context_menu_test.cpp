@@ -87,8 +87,8 @@ std::vector<int> entries_of(WebKitContextMenu* menu) {
     std::vector<int> entries;
     for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
-        entries.push_back(webkit_context_menu_item_is_separator(item) ? -1
-                                                                      : webkit_context_menu_item_get_stock_action(item));
+        entries.push_back(
+            webkit_context_menu_item_is_separator(item) ? -1 : webkit_context_menu_item_get_stock_action(item));
     }
     return entries;
 }
@@ -133,13 +133,16 @@ TEST(context_menu, a_kept_item_keeps_its_submenu_and_an_unknown_one_goes) {
     // The input methods entries are WebKit's own, without a stock action.
     qm::gtk::gobject_ptr<GSimpleAction> method(g_simple_action_new("qm-test-method", nullptr));
     WebKitContextMenu* methods = webkit_context_menu_new();
-    webkit_context_menu_append(methods, webkit_context_menu_item_new_from_gaction(G_ACTION(method.get()), "method", nullptr));
-    WebKitContextMenuItem* input = webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS);
+    webkit_context_menu_append(methods,
+                               webkit_context_menu_item_new_from_gaction(G_ACTION(method.get()), "method", nullptr));
+    WebKitContextMenuItem* input =
+        webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS);
     webkit_context_menu_item_set_submenu(input, methods);
 
     WebKitContextMenu* menu = webkit_context_menu_new();
     webkit_context_menu_append(menu, input);
-    webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu("unknown", menu_of({WEBKIT_CONTEXT_MENU_ACTION_COPY})));
+    webkit_context_menu_append(
+        menu, webkit_context_menu_item_new_with_submenu("unknown", menu_of({WEBKIT_CONTEXT_MENU_ACTION_COPY})));
 
     EXPECT_TRUE(filter_context_menu(menu));
     EXPECT_EQ(entries_of(menu), std::vector<int>{WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS});

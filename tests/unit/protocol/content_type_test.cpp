@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct sniff_case {
     std::string bytes;
-    const char* type;  // null when nothing is recognised
+    const char* type; // null when nothing is recognised
 };
 
 void PrintTo(const sniff_case& c, std::ostream* os) {
@@ -79,8 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                     sniff_case{"RIFF\x24\0\0\0WEBPVP8 "s, "image/webp"},
                     sniff_case{"BM\x36\0\0\0\0\0\0\0\x36\0\0\0"s, "image/bmp"},
                     sniff_case{"\0\0\1\0\1\0\x10\x10"s, "image/vnd.microsoft.icon"},
-                    sniff_case{"\0\0\0\x20" "ftypisom\0\0\2\0"s, "video/mp4"},
-                    sniff_case{"\0\0\0\x1C" "ftypavif\0\0\0\0"s, "image/avif"},
+                    sniff_case{"\0\0\0\x20"
+                               "ftypisom\0\0\2\0"s,
+                               "video/mp4"},
+                    sniff_case{"\0\0\0\x1C"
+                               "ftypavif\0\0\0\0"s,
+                               "image/avif"},
                     sniff_case{"\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01\x42\xF7\x81\x01\x42\xF2\x81\x04\x42\xF3\x81\x08"
                                "\x42\x82\x84webm"s,
                                "video/webm"},
@@ -90,15 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
                     sniff_case{"PK\x03\x04\x14\0"s, "application/zip"},
                     sniff_case{"\x1F\x8B\x08\0\0\0\0\0"s, "application/gzip"},
                     sniff_case{"BZh91AY&SY"s, "application/x-bzip2"},
-                    sniff_case{"\xFD" "7zXZ\0\0"s, "application/x-xz"},
+                    sniff_case{"\xFD"
+                               "7zXZ\0\0"s,
+                               "application/x-xz"},
                     sniff_case{"7z\xBC\xAF\x27\x1C\0\4"s, "application/x-7z-compressed"},
-                    sniff_case{std::string(257, '\0') + "ustar\0" "00"s, "application/x-tar"},
+                    sniff_case{std::string(257, '\0') + "ustar\0"
+                                                        "00"s,
+                               "application/x-tar"},
                     sniff_case{"\0asm\1\0\0\0"s, "application/wasm"}, sniff_case{"wOF2\0\1\0\0"s, "font/woff2"},
-                    sniff_case{"<!doctype html><html>", "text/html"},
-                    sniff_case{"<!DOCTYPE HTML>", "text/html"}, sniff_case{"\n\t  <html lang=\"zh\">", "text/html"},
-                    sniff_case{"<HeAd>", "text/html"}, sniff_case{"<script type=module>", "text/html"},
-                    sniff_case{"<p>text", "text/html"}, sniff_case{"<!-- comment -->", "text/html"},
-                    sniff_case{"<?xml version=\"1.0\"?><a/>", "text/xml"},
+                    sniff_case{"<!doctype html><html>", "text/html"}, sniff_case{"<!DOCTYPE HTML>", "text/html"},
+                    sniff_case{"\n\t  <html lang=\"zh\">", "text/html"}, sniff_case{"<HeAd>", "text/html"},
+                    sniff_case{"<script type=module>", "text/html"}, sniff_case{"<p>text", "text/html"},
+                    sniff_case{"<!-- comment -->", "text/html"}, sniff_case{"<?xml version=\"1.0\"?><a/>", "text/xml"},
                     sniff_case{"#!/bin/sh\necho hi\n", "text/x-shellscript"}));
 
 // What the page's own scripts and style sheets look like must never sniff as anything, nor

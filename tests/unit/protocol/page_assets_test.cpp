@@ -28,8 +28,7 @@ std::string expected_type(const std::string& path) {
 std::set<std::string> markup_references(const std::string& markup) {
     static const std::regex reference(R"re((?:src|href)="(/[^"]*)")re");
     std::set<std::string> paths;
-    for (std::sregex_iterator it(markup.begin(), markup.end(), reference), end; it != end; ++it)
-        paths.insert((*it)[1]);
+    for (std::sregex_iterator it(markup.begin(), markup.end(), reference), end; it != end; ++it) paths.insert((*it)[1]);
     return paths;
 }
 

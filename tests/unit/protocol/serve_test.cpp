@@ -151,9 +151,9 @@ TEST(serve, empty_and_dot_segments_are_dropped) {
 
 TEST(serve, no_response_carries_a_content_security_policy) {
     const test_table no_markup({{"/a.js", "1"}});
-    for (const char* request : {"", "/", "/index.html", "/index", "/assets/", "/assets/index-DDKR8dL4.js",
-                                "/assets/index-RbUMMuHF.css", "/assets/icon.svg", "/assets/pixel.png", "/help",
-                                "/missing.js", "/INDEX.HTML"}) {
+    for (const char* request :
+         {"", "/", "/index.html", "/index", "/assets/", "/assets/index-DDKR8dL4.js", "/assets/index-RbUMMuHF.css",
+          "/assets/icon.svg", "/assets/pixel.png", "/help", "/missing.js", "/INDEX.HTML"}) {
         for (const response& r : {serve_fixture(request), serve(no_markup.table(), request, origin)}) {
             ASSERT_EQ(r.headers.size(), 2u) << request;
             for (const auto& [name, value] : r.headers) {
@@ -188,8 +188,13 @@ TEST(serve, corrupt_entry_falls_through_to_the_markup) {
 }
 
 TEST(serve, html_assets_are_taken_as_utf8_text) {
-    const test_table t({{"/index.html", "<!doctype html><p>a\xFF" "b\xE2\x82</p>"}, {"/raw.js", "x\xFFy"}});
-    expect_answer(serve(t.table(), "/", origin), "<!doctype html><p>a\xEF\xBF\xBD" "b\xEF\xBF\xBD</p>", "text/html");
+    const test_table t({{"/index.html", "<!doctype html><p>a\xFF"
+                                        "b\xE2\x82</p>"},
+                        {"/raw.js", "x\xFFy"}});
+    expect_answer(serve(t.table(), "/", origin),
+                  "<!doctype html><p>a\xEF\xBF\xBD"
+                  "b\xEF\xBF\xBD</p>",
+                  "text/html");
     // Other assets keep their bytes.
     expect_answer(serve(t.table(), "/raw.js", origin), "x\xFFy", "text/javascript");
 }
@@ -233,25 +238,19 @@ INSTANTIATE_TEST_SUITE_P(
                     normalization_case{"/", "index.html", "/index.html"},
                     normalization_case{"/index.html", "index.html", "/index.html"},
                     normalization_case{"/index.html?x=1#y", "index.html", "/index.html"},
-                    normalization_case{"/a#b?c", "a", "/a"},
-                    normalization_case{"/assets/", "assets", "/assets"},
+                    normalization_case{"/a#b?c", "a", "/a"}, normalization_case{"/assets/", "assets", "/assets"},
                     // Only one trailing "/" is removed before the segments are formed.
-                    normalization_case{"/assets//", "assets/", "/assets"},
-                    normalization_case{"//", "", "/"},
-                    normalization_case{"/a%2Db", "a-b", "/a-b"},
-                    normalization_case{"/a%2fb", "a/b", "/a/b"},
-                    normalization_case{"/%", "%", "/%"},
-                    normalization_case{"/%4", "%4", "/%4"},
+                    normalization_case{"/assets//", "assets/", "/assets"}, normalization_case{"//", "", "/"},
+                    normalization_case{"/a%2Db", "a-b", "/a-b"}, normalization_case{"/a%2fb", "a/b", "/a/b"},
+                    normalization_case{"/%", "%", "/%"}, normalization_case{"/%4", "%4", "/%4"},
                     normalization_case{"/%zz%41", "%zzA", "/%zzA"},
                     normalization_case{"/%E5%A2%A8", "\xE5\xA2\xA8", "/\xE5\xA2\xA8"},
                     // Invalid UTF-8 after decoding becomes U+FFFD.
                     normalization_case{"/%FF", "\xEF\xBF\xBD", "/\xEF\xBF\xBD"},
                     normalization_case{"/a%E2%82", "a\xEF\xBF\xBD", "/a\xEF\xBF\xBD"},
                     normalization_case{"/./a/./b/.", "./a/./b/.", "/a/b"},
-                    normalization_case{"/a/../b", "a/../b", "/a/../b"},
-                    normalization_case{"/..", "..", "/.."},
-                    normalization_case{"/a\\b\\\\c", "a\\b\\\\c", "/a/b/c"},
-                    normalization_case{"\\a", "\\a", "/a"},
+                    normalization_case{"/a/../b", "a/../b", "/a/../b"}, normalization_case{"/..", "..", "/.."},
+                    normalization_case{"/a\\b\\\\c", "a\\b\\\\c", "/a/b/c"}, normalization_case{"\\a", "\\a", "/a"},
                     // A leading "/" that an encoded slash produced is removed too: decoding comes first.
                     normalization_case{"%2Findex.html", "index.html", "/index.html"},
                     normalization_case{"/INDEX.HTML", "INDEX.HTML", "/INDEX.HTML"}));

@@ -21,7 +21,7 @@ public:
     struct file {
         std::string path;
         std::string bytes;
-        bool stored_as_is = false;  // store `bytes` uncompressed, as a corrupt entry
+        bool stored_as_is = false; // store `bytes` uncompressed, as a corrupt entry
     };
 
     test_table(std::initializer_list<file> files) {

@@ -140,8 +140,8 @@ TEST_F(dialog_service_test, chosen_path_that_is_not_utf8_is_refused_and_not_gran
 
 // A single path cannot answer a request for several files or for a folder.
 TEST_F(dialog_service_test, several_files_or_a_folder_are_refused_without_a_dialog) {
-    for (const json& options : {json{{"multiple", true}}, json{{"directory", true}},
-                                json{{"multiple", true}, {"directory", true}}}) {
+    for (const json& options :
+         {json{{"multiple", true}}, json{{"directory", true}}, json{{"multiple", true}, {"directory", true}}}) {
         auto& answers = run("open", {{"options", options}});
         EXPECT_EQ(answers.only_rejection(),
                   "the open dialog picks a single file: `multiple` and `directory` are not supported")
@@ -211,7 +211,8 @@ TEST_F(dialog_service_test, ill_formed_message_arguments_are_refused) {
     };
     const bad_call calls[] = {
         {json::object(), "invalid args `message` for command `message`: command message missing required key message"},
-        {{{"message", 5}}, "invalid args `message` for command `message`: invalid type: integer `5`, expected a string"},
+        {{{"message", 5}},
+         "invalid args `message` for command `message`: invalid type: integer `5`, expected a string"},
         {{{"message", "m"}, {"title", false}},
          "invalid args `title` for command `message`: invalid type: boolean `false`, expected a string"},
         {{{"message", "m"}, {"kind", 1}},

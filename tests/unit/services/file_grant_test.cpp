@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(openers, file_grant_test,
 
 TEST_P(file_grant_test, fresh_grant_forbids_every_path) {
     for (const std::string& path : {picked.string(), other.string(), std::string("/etc/passwd"), std::string(),
-                                   std::string("picked.txt"), folder.path().string()}) {
+                                    std::string("picked.txt"), folder.path().string()}) {
         const read_outcome read = read_through(grant, path);
         EXPECT_FALSE(read.ok) << path;
         EXPECT_EQ(read.text, forbidden(path));
@@ -93,7 +93,7 @@ TEST_P(file_grant_test, paths_that_land_on_the_picked_file_read_it) {
     fs::create_directory_symlink(folder.path(), folder / "sub" / "up");
     pick();
     for (const fs::path& path : {folder / "link-to-picked", folder / "sub" / ".." / "picked.txt",
-                                folder / "sub" / "up" / "picked.txt", folder / "." / "picked.txt"}) {
+                                 folder / "sub" / "up" / "picked.txt", folder / "." / "picked.txt"}) {
         const read_outcome read = read_through(grant, path.string());
         EXPECT_TRUE(read.ok) << path << ": " << read.text;
         EXPECT_EQ(read.text, "picked text") << path;
@@ -161,9 +161,8 @@ TEST_P(file_grant_test, a_file_swapped_in_after_the_pick_is_forbidden) {
 TEST_P(file_grant_test, removed_pick_reports_the_open_failure) {
     pick();
     fs::remove(picked);
-    EXPECT_EQ(read_through(grant, picked.string()).text,
-              "failed to open file at path: " + picked.string() +
-                  " with error: No such file or directory (os error 2)");
+    EXPECT_EQ(read_through(grant, picked.string()).text, "failed to open file at path: " + picked.string() +
+                                                             " with error: No such file or directory (os error 2)");
 }
 
 TEST_P(file_grant_test, unreadable_pick_reports_the_open_failure) {
@@ -196,8 +195,8 @@ TEST_P(file_grant_test, picked_files_that_are_not_regular_are_refused_without_op
         {fifo, "failed to open file at path: " + fifo.string() + not_regular},
         {socket_path, "failed to open file at path: " + socket_path.string() + not_regular},
         {"/dev/null", "failed to open file at path: /dev/null" + not_regular},
-        {folder / "sub",
-         "failed to read file as text at path: " + (folder / "sub").string() + " with error: Is a directory (os error 21)"},
+        {folder / "sub", "failed to read file as text at path: " + (folder / "sub").string() +
+                             " with error: Is a directory (os error 21)"},
     };
     for (const special& file : specials) {
         grant.add(file.path);
@@ -212,8 +211,8 @@ TEST_P(file_grant_test, size_cap_admits_64_mib_and_refuses_more) {
         std::uintmax_t bytes;
         bool readable;
     };
-    for (const sized file : {sized{max_read_bytes, true}, sized{max_read_bytes + 1, false},
-                             sized{65u * 1024u * 1024u, false}}) {
+    for (const sized file :
+         {sized{max_read_bytes, true}, sized{max_read_bytes + 1, false}, sized{65u * 1024u * 1024u, false}}) {
         const fs::path sparse = folder / ("sparse-" + std::to_string(file.bytes));
         write_bytes(sparse, "");
         fs::resize_file(sparse, file.bytes);
@@ -236,8 +235,8 @@ TEST_P(file_grant_test, bytes_come_back_unchanged) {
     for (int value = 0; value < 256; ++value) {
         every_byte += static_cast<char>(value);
     }
-    for (const std::string& content : {std::string(), std::string("\xEF\xBB\xBFhi\r\n"), std::string("\xFF\xFE\x80"),
-                                      every_byte}) {
+    for (const std::string& content :
+         {std::string(), std::string("\xEF\xBB\xBFhi\r\n"), std::string("\xFF\xFE\x80"), every_byte}) {
         write_bytes(picked, content);
         pick();
         const read_outcome read = read_through(grant, picked.string());

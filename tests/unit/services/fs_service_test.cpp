@@ -86,9 +86,9 @@ TEST_F(fs_service_test, argument_errors_answer_at_once) {
 }
 
 TEST_F(fs_service_test, every_other_command_is_not_handled) {
-    for (const char* command : {"read_file", "exists", "mkdir", "read_dir", "read_text_file_lines",
-                                "read_text_file_lines_next", "scope-app-index", "scope-app-recursive",
-                                "write_text_file", "remove"}) {
+    for (const char* command :
+         {"read_file", "exists", "mkdir", "read_dir", "read_text_file_lines", "read_text_file_lines_next",
+          "scope-app-index", "scope-app-recursive", "write_text_file", "remove"}) {
         channel::testing::answer_log log;
         auto call = call_of(command, {{"path", picked.string()}}, log.make());
         EXPECT_FALSE(service->handle(call)) << command;

@@ -87,15 +87,21 @@ TEST_F(window_service_test, argument_errors_are_refused_before_the_platform) {
         std::string text;
     };
     const bad_call calls[] = {
-        {"set_always_on_top", {{"label", "main"}},
+        {"set_always_on_top",
+         {{"label", "main"}},
          "invalid args `value` for command `set_always_on_top`: command set_always_on_top missing required key value"},
-        {"set_always_on_top", {{"label", "main"}, {"value", "yes"}},
+        {"set_always_on_top",
+         {{"label", "main"}, {"value", "yes"}},
          "invalid args `value` for command `set_always_on_top`: invalid type: string \"yes\", expected a boolean"},
-        {"set_always_on_top", {{"label", 1}, {"value", true}},
+        {"set_always_on_top",
+         {{"label", 1}, {"value", true}},
          "invalid args `label` for command `set_always_on_top`: invalid type: integer `1`, expected a string"},
-        {"internal_toggle_maximize", {{"label", false}},
-         "invalid args `label` for command `internal_toggle_maximize`: invalid type: boolean `false`, expected a string"},
-        {"is_maximized", {{"label", json::array()}},
+        {"internal_toggle_maximize",
+         {{"label", false}},
+         "invalid args `label` for command `internal_toggle_maximize`: invalid type: boolean `false`, expected a "
+         "string"},
+        {"is_maximized",
+         {{"label", json::array()}},
          "invalid args `label` for command `is_maximized`: invalid type: sequence, expected a string"},
     };
     for (const bad_call& bad : calls) {

@@ -242,8 +242,9 @@ TEST_F(guard_test, a_full_disk_shows_the_record_from_a_scratch_copy_and_keeps_th
     guard g = open();
     EXPECT_FALSE(g.keeps_changes());
     ASSERT_EQ(g.notices().size(), 1u);
-    EXPECT_EQ(g.notices()[0], notice::no_space(data(), 0, room_needed(fs::file_size(store() / db_name) +
-                                                                        fs::file_size(store() / (std::string(db_name) + "-wal")))));
+    EXPECT_EQ(g.notices()[0], notice::no_space(data(), 0,
+                                               room_needed(fs::file_size(store() / db_name) +
+                                                           fs::file_size(store() / (std::string(db_name) + "-wal")))));
     EXPECT_EQ(stored_value(g.web_data_dir() / store_folder_name / db_name), record);
     g.after_clean_close();
     EXPECT_EQ(tree(data()), before);

@@ -42,8 +42,8 @@ inline void exec(sqlite3* db, const std::string& sql) {
 
 // How a store database is left on disk.
 enum class layout {
-    single_file,   // closed cleanly: everything in the database file
-    in_log,        // the writer still had it open: the rows are only in the write-ahead log
+    single_file, // closed cleanly: everything in the database file
+    in_log,      // the writer still had it open: the rows are only in the write-ahead log
 };
 
 // A store database like the web view's: one table of keys and values in WAL mode, holding the
@@ -96,8 +96,7 @@ inline std::string stored_value(const fs::path& file) {
             if (sqlite3_step(select) == SQLITE_ROW)
                 value.assign(static_cast<const char*>(sqlite3_column_blob(select, 0)),
                              static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
-            else
-                value = "<none>";
+            else value = "<none>";
             sqlite3_finalize(select);
         }
     }
@@ -111,9 +110,7 @@ enum class damage { truncated_to_half, random_header, replaced_by_text };
 
 inline void damage_file(const fs::path& file, damage how) {
     switch (how) {
-    case damage::truncated_to_half:
-        fs::resize_file(file, fs::file_size(file) / 2);
-        break;
+    case damage::truncated_to_half: fs::resize_file(file, fs::file_size(file) / 2); break;
     case damage::random_header: {
         std::string bytes = read_bytes(file);
         std::mt19937 random(9);
@@ -121,9 +118,7 @@ inline void damage_file(const fs::path& file, damage how) {
         write_bytes(file, bytes);
         break;
     }
-    case damage::replaced_by_text:
-        write_bytes(file, "这不是数据库，只是一段文字。\n");
-        break;
+    case damage::replaced_by_text: write_bytes(file, "这不是数据库，只是一段文字。\n"); break;
     }
 }
 

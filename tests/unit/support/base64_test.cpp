@@ -24,7 +24,9 @@ const encoding encodings[] = {
     {"foob", "Zm9vYg=="},
     {"fooba", "Zm9vYmE="},
     {"foobar", "Zm9vYmFy"},
-    {"\xEF\xBB\xBF" "abc", "77u/YWJj"},
+    {"\xEF\xBB\xBF"
+     "abc",
+     "77u/YWJj"},
     {"\xFF\xFE\x80", "//6A"},
     {std::string("a\0b", 3), "YQBi"},
     {"\xFB\xFF\xBF", "+/+/"},

@@ -43,13 +43,20 @@ TEST(decode_utf8, gives_the_code_points_of_each_length) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, utf8_lossy,
-    testing::Values(utf8_case{"", ""}, utf8_case{"plain ascii", "plain ascii"},
-                    utf8_case{"\0nul"s, "\0nul"s},
+    testing::Values(utf8_case{"", ""}, utf8_case{"plain ascii", "plain ascii"}, utf8_case{"\0nul"s, "\0nul"s},
                     utf8_case{"\xE5\xA2\xA8\xE5\xB2\x9A\xE7\xAC\xBA", "\xE5\xA2\xA8\xE5\xB2\x9A\xE7\xAC\xBA"},
-                    utf8_case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, utf8_case{"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-                    utf8_case{"a\xFF" "b", "a" FFFD "b"}, utf8_case{"\x80", FFFD},
+                    utf8_case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                    utf8_case{"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+                    utf8_case{"a\xFF"
+                              "b",
+                              "a" FFFD "b"},
+                    utf8_case{"\x80", FFFD},
                     // A sequence cut short is one replacement, however much of it was there.
-                    utf8_case{"\xE2\x82", FFFD}, utf8_case{"\xE2\x82" "a", FFFD "a"}, utf8_case{"\xF0\x9F\x98", FFFD},
+                    utf8_case{"\xE2\x82", FFFD},
+                    utf8_case{"\xE2\x82"
+                              "a",
+                              FFFD "a"},
+                    utf8_case{"\xF0\x9F\x98", FFFD},
                     // Overlong forms, surrogates and code points above U+10FFFF: each byte alone.
                     utf8_case{"\xC0\xAF", FFFD FFFD}, utf8_case{"\xE0\x80\xAF", FFFD FFFD FFFD},
                     utf8_case{"\xED\xA0\x80", FFFD FFFD FFFD}, utf8_case{"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD},
