@@ -32,8 +32,18 @@ showVersion();
 const CLICK_HANDLERS = [
   // Closing does not commit the edit and does not wait for the answer: the program is ending.
   ['closeBtn', () => invoke('exit_app')],
-  ['helpBtn', () => { byId('helpModal').hidden = false; }],
-  ['helpClose', () => { byId('helpModal').hidden = true; }],
+  [
+    'helpBtn',
+    () => {
+      byId('helpModal').hidden = false;
+    },
+  ],
+  [
+    'helpClose',
+    () => {
+      byId('helpModal').hidden = true;
+    },
+  ],
   ['settingsToggle', () => toggleSettings()],
   ['resetBtn', () => startCountdown()],
   ['prevBtn', () => previousPreset()],

@@ -30,7 +30,10 @@ test('the file-system binding decodes the answer as UTF-8', async (t) => {
     for (const c of READS) {
       await t.test(c.name, async () => {
         await setAnswer('plugin:fs|read_text_file', { value: base64(c.bytes) });
-        const text = await page.evaluate(async ([url, file]) => (await import(url)).readTextFile(file), [fs, '/home/u/a.txt']);
+        const text = await page.evaluate(
+          async ([url, file]) => (await import(url)).readTextFile(file),
+          [fs, '/home/u/a.txt'],
+        );
         assert.equal(text, c.text);
       });
     }

@@ -36,8 +36,17 @@ test('the dist folder holds the markup, one script, one style sheet and three bi
 test('the markup head is in the fixed order', async () => {
   const html = await readFile(path.join(DIST, 'index.html'), 'utf8');
   const head = html.slice(html.indexOf('<head>'), html.indexOf('</head>'));
-  const order = ['<meta charset="UTF-8"', 'name="viewport"', '<title>墨岚笺</title>', '<script', '<link'].map((s) => head.indexOf(s));
-  assert.ok(order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])), head);
+  const order = ['<meta charset="UTF-8"', 'name="viewport"', '<title>墨岚笺</title>', '<script', '<link'].map((s) =>
+    head.indexOf(s),
+  );
+  assert.ok(
+    order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])),
+    head,
+  );
   assert.match(html, /^<!doctype html>\s*<html lang="zh-CN">/i);
-  assert.ok(head.includes('content="width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no, viewport-fit=cover"'));
+  assert.ok(
+    head.includes(
+      'content="width=device-width, initial-scale=1.0, maximum-scale=1.0, user-scalable=no, viewport-fit=cover"',
+    ),
+  );
 });

@@ -255,7 +255,9 @@ test('a real mouse drag on the playing text scrolls it and a tap plays again fro
   // While paused a press selects nothing: the mouse press has its default cancelled.
   assert.equal(
     await h.page.evaluate(() =>
-      document.getElementById('scrollArea').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true })),
+      document
+        .getElementById('scrollArea')
+        .dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true })),
     ),
     false,
   );

@@ -40,7 +40,9 @@ test('with looping on, passing the limit wraps to exactly 0 and the next frame g
 });
 
 test('with looping off, playback stops at exactly the limit, enters edit mode and the next play starts from the top', async (t) => {
-  const h = await openPrompter(t, { storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 125 } }) });
+  const h = await openPrompter(t, {
+    storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 125 } }),
+  });
   await h.page.click('#playPauseBtn');
   await h.frameAfter(16);
   const limit = await h.limit();
@@ -62,7 +64,9 @@ test('with looping off, playback stops at exactly the limit, enters edit mode an
 // A stop part-way, then a shorter text: the offset now lies past the new end, which counts as
 // the end, so play starts from the top instead of stopping on its first frame.
 test('play with the offset past the end of a text shortened meanwhile starts from the top', async (t) => {
-  const h = await openPrompter(t, { storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 125 } }) });
+  const h = await openPrompter(t, {
+    storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 125 } }),
+  });
   await h.page.click('#playPauseBtn');
   await h.frameAfter(16);
   await h.frameAfter(4000);
@@ -293,7 +297,11 @@ test('the countdown stays centred over the area while the wheel scrolls the text
       assert.equal(start.scrollHeight, before.scrollHeight, 'the digit does not lengthen the scrolling range');
       const box = await h.page.locator('#scrollArea').boundingBox();
       await h.page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
-      for (const [wheel, past] of [[600, 500], [1e6, 10000], [-300, 0]]) {
+      for (const [wheel, past] of [
+        [600, 500],
+        [1e6, 10000],
+        [-300, 0],
+      ]) {
         await h.page.mouse.wheel(0, wheel);
         const seen = await until(async () => {
           const now = await h.page.evaluate(overlayCentres);
@@ -322,10 +330,12 @@ test('the control bar keeps its place and height between ▶ and ⏸', async (t)
       if (windows) await h.page.click('#settingsToggle');
       const boxes = () =>
         h.page.evaluate(() =>
-          ['playPauseBtn', 'resetBtn', 'settingsPanel'].map((id) => {
-            const r = document.getElementById(id).getBoundingClientRect();
-            return [id, r.top, r.height];
-          }).concat([['bar', document.querySelector('.control-bar').getBoundingClientRect().height]]),
+          ['playPauseBtn', 'resetBtn', 'settingsPanel']
+            .map((id) => {
+              const r = document.getElementById(id).getBoundingClientRect();
+              return [id, r.top, r.height];
+            })
+            .concat([['bar', document.querySelector('.control-bar').getBoundingClientRect().height]]),
         );
       const stopped = await boxes();
       await h.page.click('#playPauseBtn');

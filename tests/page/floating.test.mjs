@@ -134,7 +134,9 @@ test('Windows: a drag while floating pauses and keeps floating mode; a tap resum
 });
 
 test('Windows: a refused pin shows its hint and floating mode stays; a refused release shows nothing', async (t) => {
-  const h = await openFloating(t, { answers: { [PIN]: { error: 'Command plugin:window|set_always_on_top not allowed by ACL' } } });
+  const h = await openFloating(t, {
+    answers: { [PIN]: { error: 'Command plugin:window|set_always_on_top not allowed by ACL' } },
+  });
   await h.page.click('#startFloatingBtn');
   await h.page.waitForFunction((text) => document.getElementById('status').textContent === text, PIN_FAILED);
   assert.deepEqual(await face(h.page), FACE_ON);
@@ -173,7 +175,12 @@ test('blank text shows 请先输入文本 and changes nothing, on either platfor
 
 test('elsewhere: the bridge payload carries five fields joined by U+001F', async (t) => {
   for (const { name, text, settings, payload } of [
-    { name: 'text a, U+001F, b with the defaults', text: 'a\u001fb', settings: {}, payload: 'a b\u001f48\u001f#ffffff\u001f30\u001f70' },
+    {
+      name: 'text a, U+001F, b with the defaults',
+      text: 'a\u001fb',
+      settings: {},
+      payload: 'a b\u001f48\u001f#ffffff\u001f30\u001f70',
+    },
     {
       name: 'the text as committed, untrimmed, and stored nulls',
       text: '  第一行\n第二行',
@@ -182,7 +189,10 @@ test('elsewhere: the bridge payload carries five fields joined by U+001F', async
     },
   ]) {
     await t.test(name, async (t) => {
-      const h = await openPrompter(t, { storage: record([text], { settings }), answers: { [BRIDGE]: { value: true } } });
+      const h = await openPrompter(t, {
+        storage: record([text], { settings }),
+        answers: { [BRIDGE]: { value: true } },
+      });
       await h.page.click('#startFloatingBtn');
       await h.page.waitForFunction((m) => document.getElementById('status').textContent === m, REQUESTED);
       assert.deepEqual(await h.calls(), [{ cmd: BRIDGE, args: { action: 'start', payload } }]);

@@ -142,7 +142,9 @@ export async function openPage({
   viewport = { width: 1080, height: 480 },
   initScript,
 } = {}) {
-  const context = await (await browser()).newContext({
+  const context = await (
+    await browser()
+  ).newContext({
     userAgent: windows ? WINDOWS_UA : LINUX_UA,
     viewport,
     locale: 'zh-CN',
@@ -177,18 +179,24 @@ export async function openPage({
     errors,
     calls: () => page.evaluate(() => window.__qmDouble.calls),
     setAnswer: (cmd, answer) =>
-      page.evaluate(([c, a]) => {
-        window.__qmDouble.answers[c] = a;
-      }, [cmd, answer]),
+      page.evaluate(
+        ([c, a]) => {
+          window.__qmDouble.answers[c] = a;
+        },
+        [cmd, answer],
+      ),
     release: (cmd, answer) =>
-      page.evaluate(([c, a]) => {
-        const held = window.__qmDouble.held;
-        const at = held.findIndex((h) => h.cmd === c);
-        if (at < 0) throw new Error(`no held call of ${c}`);
-        const [call] = held.splice(at, 1);
-        if ('error' in a) call.reject(a.error);
-        else call.resolve(a.value ?? null);
-      }, [cmd, answer]),
+      page.evaluate(
+        ([c, a]) => {
+          const held = window.__qmDouble.held;
+          const at = held.findIndex((h) => h.cmd === c);
+          if (at < 0) throw new Error(`no held call of ${c}`);
+          const [call] = held.splice(at, 1);
+          if ('error' in a) call.reject(a.error);
+          else call.resolve(a.value ?? null);
+        },
+        [cmd, answer],
+      ),
     stored: () => page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY),
     setStorageFull: (on) =>
       page.evaluate((value) => {

@@ -49,10 +49,7 @@ test('an import asks the dialog with the exact options, reads the picked path an
   assert.equal(saved.prompts[0].title, '导入的稿子');
   assert.equal(await h.contentText(), '导入的稿子\n第二行');
   // The two bindings are chunks of their own, fetched at the first import only.
-  assert.deepEqual(
-    chunks.map((p) => p.replace(/-[\w-]+\.js$/, '.js')).sort(),
-    ['/assets/dialog.js', '/assets/fs.js'],
-  );
+  assert.deepEqual(chunks.map((p) => p.replace(/-[\w-]+\.js$/, '.js')).sort(), ['/assets/dialog.js', '/assets/fs.js']);
   chunks.length = 0;
   await importInto(h, 1);
   assert.deepEqual(chunks, []);
@@ -60,8 +57,16 @@ test('an import asks the dialog with the exact options, reads the picked path an
 
 test('the size limit is 1 MiB of UTF-8', async (t) => {
   for (const { name, file, message } of [
-    { name: 'exactly 1,048,576 bytes', file: utf8('a'.repeat(MIB - 3) + '中'), message: '已导入 稿子.txt → "aaaaaaaaaaaaaaaaaaaa…"' },
-    { name: '1,048,577 bytes', file: utf8('b'.repeat(MIB - 2) + '中'), message: '文件过大（1.0 MB），请使用 ≤1MB 的文件' },
+    {
+      name: 'exactly 1,048,576 bytes',
+      file: utf8('a'.repeat(MIB - 3) + '中'),
+      message: '已导入 稿子.txt → "aaaaaaaaaaaaaaaaaaaa…"',
+    },
+    {
+      name: '1,048,577 bytes',
+      file: utf8('b'.repeat(MIB - 2) + '中'),
+      message: '文件过大（1.0 MB），请使用 ≤1MB 的文件',
+    },
     { name: '3 MiB', file: utf8('c'.repeat(3 * MIB)), message: '文件过大（3.0 MB），请使用 ≤1MB 的文件' },
     // Every byte 0xFF decodes to U+FFFD, 3 bytes in UTF-8: 436,908 bytes read are 1.25 MiB of
     // text, whose one decimal rounds half upward.
@@ -89,11 +94,31 @@ test('the size limit is 1 MiB of UTF-8', async (t) => {
 test('what the file holds becomes the text and the title', async (t) => {
   for (const { name, file, text, title } of [
     { name: 'an empty file', file: Buffer.alloc(0), text: '', title: '新预设' },
-    { name: 'a byte order mark is dropped', file: Buffer.from([0xef, 0xbb, 0xbf, ...utf8('Hello\n')]), text: 'Hello\n', title: 'Hello' },
+    {
+      name: 'a byte order mark is dropped',
+      file: Buffer.from([0xef, 0xbb, 0xbf, ...utf8('Hello\n')]),
+      text: 'Hello\n',
+      title: 'Hello',
+    },
     // 你好 in GBK: C4 E3 BA C3. The decoder replaces each maximal ill-formed part: C4, E3 BA, C3.
-    { name: 'a legacy encoding decodes with replacement characters', file: Buffer.from([0xc4, 0xe3, 0xba, 0xc3, 0x0a, 0x41]), text: '\ufffd\ufffd\ufffd\nA', title: '\ufffd\ufffd\ufffd' },
-    { name: 'CR LF stays in the text, not in the title', file: utf8('Line one\r\nLine two\r\n'), text: 'Line one\r\nLine two\r\n', title: 'Line one' },
-    { name: 'a first line of 21 characters', file: utf8('一二三四五六七八九十一二三四五六七八九十一\n下'), text: '一二三四五六七八九十一二三四五六七八九十一\n下', title: '一二三四五六七八九十一二三四五六七八九十…' },
+    {
+      name: 'a legacy encoding decodes with replacement characters',
+      file: Buffer.from([0xc4, 0xe3, 0xba, 0xc3, 0x0a, 0x41]),
+      text: '\ufffd\ufffd\ufffd\nA',
+      title: '\ufffd\ufffd\ufffd',
+    },
+    {
+      name: 'CR LF stays in the text, not in the title',
+      file: utf8('Line one\r\nLine two\r\n'),
+      text: 'Line one\r\nLine two\r\n',
+      title: 'Line one',
+    },
+    {
+      name: 'a first line of 21 characters',
+      file: utf8('一二三四五六七八九十一二三四五六七八九十一\n下'),
+      text: '一二三四五六七八九十一二三四五六七八九十一\n下',
+      title: '一二三四五六七八九十一二三四五六七八九十…',
+    },
   ]) {
     await t.test(name, async (t) => {
       const h = await openImporting(t, { path: '/tmp/f.md', file });
@@ -120,7 +145,10 @@ test('importing into another preset makes it current, from the top in edit mode,
   assert.equal(await h.transform(), 'translateY(0px)');
   assert.deepEqual(
     (await h.rows()).map((r) => [r.label, r.active]),
-    [['1. A', false], ['2. 导入的稿子', true]],
+    [
+      ['1. A', false],
+      ['2. 导入的稿子', true],
+    ],
   );
 });
 
@@ -161,7 +189,10 @@ test('cancelling the dialog changes nothing and shows nothing, but the edit is c
       assert.equal(saved.currentIndex, 0);
       assert.equal(saved.prompts[0].text, 'A 改过');
       assert.equal(saved.prompts[1].title, '我的标题');
-      assert.deepEqual((await h.calls()).map((c) => c.cmd), [OPEN]);
+      assert.deepEqual(
+        (await h.calls()).map((c) => c.cmd),
+        [OPEN],
+      );
     });
   }
 });
@@ -194,7 +225,10 @@ test('a countdown that ends while the dialog is open plays, and the finished imp
 // with the dialog double held open): the text goes to the preset whose button was pressed.
 test('a preset list changed before the dialog answers never receives the text in another preset', async (t) => {
   await t.test('a preset before the target is deleted', async (t) => {
-    const h = await openImporting(t, { storage: record([...TWO, { title: 'C', text: 'C 稿' }]), answers: { [OPEN]: { hold: true } } });
+    const h = await openImporting(t, {
+      storage: record([...TWO, { title: 'C', text: 'C 稿' }]),
+      answers: { [OPEN]: { hold: true } },
+    });
     await h.clickRow(2, 'import');
     await h.page.waitForFunction(() => window.__qmDouble.held.length === 1);
     await h.clickRow(0, 'delete');

@@ -11,7 +11,16 @@ const SRC = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..
 
 // Lowest first. A new module gets its place here, which is where its imports are decided.
 const LAYERS = [
-  ['defaults.js', 'dom.js', 'platform.js', 'channel.js', 'bindings/dialog.js', 'bindings/fs.js', 'bindings/window.js', 'state.js'],
+  [
+    'defaults.js',
+    'dom.js',
+    'platform.js',
+    'channel.js',
+    'bindings/dialog.js',
+    'bindings/fs.js',
+    'bindings/window.js',
+    'state.js',
+  ],
   ['render.js'],
   ['edit.js'],
   ['engine.js'],

@@ -130,15 +130,18 @@ test('a formatted drop inserts its plain text where it was dropped', async (t) =
 // Ctrl+V into the edit area, whose default would insert the markup with its styles.
 test('a real Ctrl+V of copied formatted content shows and keeps its plain text', async (t) => {
   const h = await openPrompter(t, { storage: record([{ title: '稿', text: '开头' }]) });
-  await h.page.evaluate((html) => {
-    const source = document.createElement('div');
-    source.innerHTML = html;
-    document.body.append(source);
-    const range = document.createRange();
-    range.selectNodeContents(source);
-    window.getSelection().removeAllRanges();
-    window.getSelection().addRange(range);
-  }, RICH.map((c) => c.html).join(''));
+  await h.page.evaluate(
+    (html) => {
+      const source = document.createElement('div');
+      source.innerHTML = html;
+      document.body.append(source);
+      const range = document.createRange();
+      range.selectNodeContents(source);
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(range);
+    },
+    RICH.map((c) => c.html).join(''),
+  );
   await h.page.keyboard.press('Control+C');
   await h.page.click('#scrollContent');
   await h.page.keyboard.press('Control+End');

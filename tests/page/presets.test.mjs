@@ -10,7 +10,15 @@ const THREE = [
 ];
 
 test('the list shows one row per preset with its four buttons', async (t) => {
-  const h = await openPrompter(t, { storage: record([{ title: '', text: 'x' }, { title: '第二', text: 'y' }], { currentIndex: 1 }) });
+  const h = await openPrompter(t, {
+    storage: record(
+      [
+        { title: '', text: 'x' },
+        { title: '第二', text: 'y' },
+      ],
+      { currentIndex: 1 },
+    ),
+  });
   const rows = await h.page.evaluate(() =>
     [...document.querySelectorAll('#promptsList > div')].map((row) => ({
       className: row.className,
@@ -107,7 +115,10 @@ test('deleting with three presets keeps the right one current', async (t) => {
         rows.map((r) => r.label),
         left.map((title, i) => `${i + 1}. ${title}`),
       );
-      assert.equal(rows.findIndex((r) => r.active), index);
+      assert.equal(
+        rows.findIndex((r) => r.active),
+        index,
+      );
       assert.equal(await h.contentText(), `${active} 稿\n${LINES}`);
       assert.equal((await h.playButton()).playing, false);
       assert.equal(await h.transform(), 'translateY(0px)');
@@ -155,7 +166,12 @@ test('renaming', async (t) => {
   for (const { name, answer, title, saves } of [
     { name: 'an answer with spaces around it is trimmed', answer: '  新名字  ', title: '新名字', saves: true },
     { name: 'a white-space answer keeps the title but saves', answer: ' \t ', title: 'B', saves: true },
-    { name: 'a long title stays whole', answer: '一二三四五六七八九十一二三四五六七八九十一二', title: '一二三四五六七八九十一二三四五六七八九十一二', saves: true },
+    {
+      name: 'a long title stays whole',
+      answer: '一二三四五六七八九十一二三四五六七八九十一二',
+      title: '一二三四五六七八九十一二三四五六七八九十一二',
+      saves: true,
+    },
     { name: 'cancelling saves nothing', answer: null, title: 'B', saves: false },
   ]) {
     await t.test(name, async (t) => {

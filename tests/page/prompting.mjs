@@ -24,11 +24,13 @@ function countPending() {
       frames.delete(id);
       return caf(id);
     },
-    setInterval: (si) => (...args) => {
-      const id = si(...args);
-      intervals.add(id);
-      return id;
-    },
+    setInterval:
+      (si) =>
+      (...args) => {
+        const id = si(...args);
+        intervals.add(id);
+        return id;
+      },
     clearInterval: (ci) => (id) => {
       intervals.delete(id);
       return ci(id);
@@ -104,7 +106,8 @@ function readers(page) {
     pending: () => evaluate(() => window.__qmPending()),
     limit: () =>
       evaluate(
-        () => document.getElementById('scrollContent').scrollHeight + document.getElementById('scrollArea').clientHeight,
+        () =>
+          document.getElementById('scrollContent').scrollHeight + document.getElementById('scrollArea').clientHeight,
       ),
     saved: async () => JSON.parse(await page.evaluate(() => localStorage.getItem('prompter-state'))),
     // Replaces what is typed in the edit area, as a user would by selecting all and typing.

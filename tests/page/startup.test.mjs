@@ -57,7 +57,14 @@ test('the controls show the stored settings as they are', async () => {
   const { page, close } = await openPage({
     storage: {
       prompts: [{ id: 'a', title: 'A', text: '<b>不是标记</b>\n  两个空格' }],
-      settings: { scrollSpeed: 300, fontSize: 60, bgTransparency: 0, fontColor: '#4ade80', mirrorMode: true, loopPlayback: false },
+      settings: {
+        scrollSpeed: 300,
+        fontSize: 60,
+        bgTransparency: 0,
+        fontColor: '#4ade80',
+        mirrorMode: true,
+        loopPlayback: false,
+      },
     },
   });
   try {
@@ -133,7 +140,10 @@ test('a missing version element is skipped and start-up goes on', async () => {
 test('a missing control ends start-up with its name, later steps not run', async () => {
   const { page, errors, close } = await openPage({ initScript: removing('nextBtn') });
   try {
-    assert.deepEqual(errors.map((e) => e.message), ['Missing element #nextBtn']);
+    assert.deepEqual(
+      errors.map((e) => e.message),
+      ['Missing element #nextBtn'],
+    );
     // The steps before it ran; the settings handlers and the floating button did not.
     assert.equal(await page.textContent('#appVersion'), '墨岚笺 v1.6.0 · 构建 2026-10-28');
     assert.equal(await page.$eval('#startFloatingBtn', (b) => b.style.color), '');

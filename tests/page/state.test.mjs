@@ -55,13 +55,31 @@ const CASES = [
   },
   ...[-2, 1.5, '1', null, true].map((index) => ({
     name: `currentIndex ${JSON.stringify(index)}`,
-    storage: { prompts: [{ id: 'a', title: 'A', text: 'a' }, { id: 'b', title: 'B', text: 'b' }], currentIndex: index },
-    prompts: [{ id: 'a', title: 'A', text: 'a' }, { id: 'b', title: 'B', text: 'b' }],
+    storage: {
+      prompts: [
+        { id: 'a', title: 'A', text: 'a' },
+        { id: 'b', title: 'B', text: 'b' },
+      ],
+      currentIndex: index,
+    },
+    prompts: [
+      { id: 'a', title: 'A', text: 'a' },
+      { id: 'b', title: 'B', text: 'b' },
+    ],
   })),
   {
     name: 'numeric text without title; the other preset loads normally',
-    storage: { prompts: [{ id: 'n', text: 42 }, { id: 'ok', title: '正常', text: '好' }], currentIndex: 1 },
-    prompts: [{ id: 'n', title: '新预设', text: '' }, { id: 'ok', title: '正常', text: '好' }],
+    storage: {
+      prompts: [
+        { id: 'n', text: 42 },
+        { id: 'ok', title: '正常', text: '好' },
+      ],
+      currentIndex: 1,
+    },
+    prompts: [
+      { id: 'n', title: '新预设', text: '' },
+      { id: 'ok', title: '正常', text: '好' },
+    ],
     currentIndex: 1,
   },
   {
@@ -114,8 +132,10 @@ const CASES = [
     name: 'settings member named __proto__',
     storage: '{"settings":{"__proto__":{"fontSize":99},"fontSize":20}}',
     prompts: [DEFAULT_PRESET],
-    settings: JSON.parse('{"scrollSpeed":30,"fontSize":20,"bgTransparency":70,"fontColor":"#ffffff",' +
-      '"mirrorMode":false,"loopPlayback":true,"__proto__":{"fontSize":99}}'),
+    settings: JSON.parse(
+      '{"scrollSpeed":30,"fontSize":20,"bgTransparency":70,"fontColor":"#ffffff",' +
+        '"mirrorMode":false,"loopPlayback":true,"__proto__":{"fontSize":99}}',
+    ),
   },
 ];
 
@@ -138,7 +158,8 @@ for (const c of CASES) {
     const { page, stored, errors, close } = await openPage({ storage: c.storage });
     const after = Date.now();
     try {
-      const seeded = c.storage === undefined ? null : typeof c.storage === 'string' ? c.storage : JSON.stringify(c.storage);
+      const seeded =
+        c.storage === undefined ? null : typeof c.storage === 'string' ? c.storage : JSON.stringify(c.storage);
       assert.equal(await stored(), seeded, 'loading must write nothing');
 
       const index = c.currentIndex ?? 0;
@@ -212,10 +233,14 @@ test('refused saves keep the record in memory and warn at every refusal', async 
   const { page, stored, setStorageFull, close } = await openPage({ storage: loaded, clock: true });
   const status = () => page.textContent('#status');
   const setSpeed = (value) =>
-    page.$eval('#speedSlider', (slider, v) => {
-      slider.value = v;
-      slider.dispatchEvent(new Event('input', { bubbles: true }));
-    }, value);
+    page.$eval(
+      '#speedSlider',
+      (slider, v) => {
+        slider.value = v;
+        slider.dispatchEvent(new Event('input', { bubbles: true }));
+      },
+      value,
+    );
   try {
     await setStorageFull(true);
     await setSpeed('120');

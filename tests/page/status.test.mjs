@@ -54,7 +54,10 @@ const ACTIONS = [
   {
     name: 'an import',
     message: '已导入 稿子.txt → "导入的稿子"',
-    answers: { [OPEN]: { value: '/home/me/稿子.txt' }, [READ]: { value: Buffer.from('导入的稿子').toString('base64') } },
+    answers: {
+      [OPEN]: { value: '/home/me/稿子.txt' },
+      [READ]: { value: Buffer.from('导入的稿子').toString('base64') },
+    },
     act: (h) => h.clickRow(0, 'import'),
   },
   {
@@ -105,7 +108,11 @@ const ACTIONS = [
 test('after every action whose save is refused the status line shows the refusal first', async (t) => {
   for (const c of ACTIONS) {
     await t.test(c.name, async (t) => {
-      const h = await openPrompter(t, { storage: c.storage ?? record(TWO), storageFull: true, answers: c.answers ?? {} });
+      const h = await openPrompter(t, {
+        storage: c.storage ?? record(TWO),
+        storageFull: true,
+        answers: c.answers ?? {},
+      });
       const before = await h.stored();
       await c.act(h);
       const expected = refusedThen(c.message);
@@ -163,7 +170,10 @@ test('a save that succeeds after a streak ends the warning at once', async (t) =
   await setSlider(h.page, 'speedSlider', '90');
   assert.deepEqual(await lines(h.page), { status: '', warning: '', warningShown: false });
   const saved = await h.saved();
-  assert.deepEqual([saved.settings.loopPlayback, saved.settings.mirrorMode, saved.settings.scrollSpeed], [false, true, 90]);
+  assert.deepEqual(
+    [saved.settings.loopPlayback, saved.settings.mirrorMode, saved.settings.scrollSpeed],
+    [false, true, 90],
+  );
 
   // An action's message then shows alone.
   await h.page.click('#addPromptBtn');
@@ -305,7 +315,11 @@ test('with the panel collapsed the refusal shows over the scroll area; other mes
 
       // Opening the panel hands the warning back to the status line.
       await h.page.click('#settingsToggle');
-      assert.deepEqual(await lines(h.page), { status: refusedThen('已切换: B'), warning: REFUSED, warningShown: false });
+      assert.deepEqual(await lines(h.page), {
+        status: refusedThen('已切换: B'),
+        warning: REFUSED,
+        warningShown: false,
+      });
       await h.page.click('#settingsToggle');
       assert.equal((await lines(h.page)).warningShown, true);
       await h.page.clock.runFor(3000);

@@ -63,7 +63,8 @@ test('scroll area background follows --bg-alpha, 0.7 while unset', async (t) => 
         await page.evaluate(() => document.documentElement.style.setProperty('--bg-alpha', '0'));
         assert.equal(await background(page), 'rgba(0, 0, 0, 0)');
         const page_backgrounds = await page.evaluate(() =>
-          [document.documentElement, document.body].map((e) => getComputedStyle(e).backgroundColor));
+          [document.documentElement, document.body].map((e) => getComputedStyle(e).backgroundColor),
+        );
         const expected = windows ? 'rgba(0, 0, 0, 0)' : 'rgb(0, 0, 0)';
         assert.deepEqual(page_backgrounds, [expected, expected]);
       } finally {
@@ -77,7 +78,9 @@ test('the hidden attribute hides the help dialog and the countdown overlay', asy
   const { page, close } = await openPage();
   try {
     const displays = () =>
-      page.evaluate(() => ['helpModal', 'countdownOverlay'].map((id) => getComputedStyle(document.getElementById(id)).display));
+      page.evaluate(() =>
+        ['helpModal', 'countdownOverlay'].map((id) => getComputedStyle(document.getElementById(id)).display),
+      );
     assert.deepEqual(await displays(), ['none', 'none']);
     await page.evaluate(() => {
       for (const id of ['helpModal', 'countdownOverlay']) document.getElementById(id).hidden = false;
