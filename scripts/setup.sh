@@ -12,7 +12,7 @@ packages=(
   chromium
   fonts-noto-color-emoji fonts-symbola fonts-noto-cjk
   desktop-file-utils openbox
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 
 missing=()
