@@ -12,9 +12,8 @@ constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 constexpr std::array<int, 256> make_decoding_table() {
     std::array<int, 256> table{};
     table.fill(invalid_symbol);
-    for (std::size_t at = 0; at < alphabet.size(); ++at) {
+    for (std::size_t at = 0; at < alphabet.size(); ++at)
         table[static_cast<unsigned char>(alphabet[at])] = static_cast<int>(at);
-    }
     return table;
 }
 
@@ -23,13 +22,9 @@ constexpr std::array<int, 256> decoding_table = make_decoding_table();
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-    if (text.size() % 4 != 0) {
-        return std::nullopt;
-    }
+    if (text.size() % 4 != 0) return std::nullopt;
     std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=') {
-        padding = text[text.size() - 2] == '=' ? 2 : 1;
-    }
+    if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 4 * 3);
     for (std::size_t at = 0; at < text.size(); at += 4) {
@@ -39,18 +34,13 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
             const char symbol = text[at + digit];
             int value = decoding_table[static_cast<unsigned char>(symbol)];
             // Padding may only close the last group, and only in its last one or two places.
-            if (symbol == '=' && last && digit >= 4 - padding) {
-                value = 0;
-            }
-            if (value == invalid_symbol) {
-                return std::nullopt;
-            }
+            if (symbol == '=' && last && digit >= 4 - padding) value = 0;
+            if (value == invalid_symbol) return std::nullopt;
             group = (group << 6) | static_cast<std::uint32_t>(value);
         }
         const std::size_t produced = last ? 3 - padding : 3;
-        for (std::size_t index = 0; index < produced; ++index) {
+        for (std::size_t index = 0; index < produced; ++index)
             bytes.push_back(static_cast<std::uint8_t>(group >> (16 - 8 * index)));
-        }
     }
     return bytes;
 }

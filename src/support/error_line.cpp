@@ -27,9 +27,7 @@ public:
     }
 
     ~sigpipe_guard() {
-        if (!m_blocked) {
-            return;
-        }
+        if (!m_blocked) return;
         if (m_raised && !m_was_pending) {
             const timespec no_wait{0, 0};
             while (sigtimedwait(&m_pipe, nullptr, &no_wait) < 0 && errno == EINTR) {
@@ -58,15 +56,9 @@ void write_error_line(std::string_view line) noexcept {
     sigpipe_guard guard;
     while (!line.empty()) {
         const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && errno == EPIPE) {
-            guard.note_broken_pipe();
-        }
-        if (written <= 0) {
-            break;
-        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EPIPE) guard.note_broken_pipe();
+        if (written <= 0) break;
         line.remove_prefix(static_cast<std::size_t>(written));
     }
     errno = saved_errno;
@@ -75,16 +67,12 @@ void write_error_line(std::string_view line) noexcept {
 void write_error_line(std::initializer_list<std::string_view> parts) noexcept {
     try {
         std::string line;
-        for (const std::string_view part : parts) {
-            line += part;
-        }
+        for (const std::string_view part : parts) line += part;
         write_error_line(std::string_view(line));
     } catch (...) {
         // Reports of running out of memory come through here too: without room for the joined
         // line, the same bytes go out part by part.
-        for (const std::string_view part : parts) {
-            write_error_line(part);
-        }
+        for (const std::string_view part : parts) write_error_line(part);
     }
 }
 

@@ -34,9 +34,7 @@ public:
 
 private:
     void reset() noexcept {
-        if (m_fd >= 0) {
-            ::close(std::exchange(m_fd, -1));
-        }
+        if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     }
 
     int m_fd = -1;

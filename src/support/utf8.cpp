@@ -67,11 +67,8 @@ std::string utf8_lossy(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const sequence seq = next_sequence(bytes, i);
-        if (seq.valid) {
-            out.append(bytes.substr(i, seq.length));
-        } else {
-            out.append(replacement);
-        }
+        if (seq.valid) out.append(bytes.substr(i, seq.length));
+        else out.append(replacement);
         i += seq.length;
     }
     return out;

@@ -157,9 +157,8 @@ result<std::string> table_source(std::vector<page_file> files, std::string_view 
 
     // Entries in slot order, so that the slot the hash names is the entry's index.
     out << "constexpr std::array<qm::protocol::asset_entry, " << files.size() << "> entries = {{\n";
-    for (const std::size_t i : layout->slots) {
+    for (const std::size_t i : layout->slots)
         out << "    {" << view_literal(files[i].path) << ", asset_" << i << "},\n";
-    }
     out << "}};\n\n";
 
     out << "constexpr std::array<qm::protocol::perfect_hash::displacement, " << layout->displacements.size()
@@ -168,9 +167,8 @@ result<std::string> table_source(std::vector<page_file> files, std::string_view 
     out << "}};\n\n";
 
     std::vector<std::string> hashes;
-    for (const page_file& file : files) {
+    for (const page_file& file : files)
         if (is_script(file.path)) hashes.push_back(script_hash(file.bytes));
-    }
     out << "constexpr std::array<std::string_view, " << hashes.size() << "> script_hashes = {{\n";
     for (const std::string& hash : hashes) out << "    " << view_literal(hash) << ",\n";
     out << "}};\n\n";

@@ -9,15 +9,11 @@ namespace qm::app {
 
 bool floating_bridge(const channel::app_handle& app, std::string action, std::string payload) {
     const auto base = app.local_data_dir();
-    if (!base) {
-        return false;
-    }
+    if (!base) return false;
     const std::filesystem::path folder = *base / bridge_folder_name;
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
-    if (failure) {
-        return false;
-    }
+    if (failure) return false;
     return replace_file(folder / bridge_file_name, bridge_file_text(action, payload)).ok();
 }
 

@@ -32,16 +32,10 @@ std::filesystem::path temporary_name(const std::filesystem::path& path, int atte
 qm::result<void> write_all(int fd, std::string_view content) {
     while (!content.empty()) {
         const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return qm::error{std::strerror(errno)};
-        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return qm::error{std::strerror(errno)};
         // A write that takes nothing would loop for ever; count it as the failure it is.
-        if (written == 0) {
-            return qm::error{"the write took no bytes"};
-        }
+        if (written == 0) return qm::error{"the write took no bytes"};
         content.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
@@ -54,9 +48,7 @@ public:
     temporary_file(const temporary_file&) = delete;
     temporary_file& operator=(const temporary_file&) = delete;
     ~temporary_file() {
-        if (!m_kept) {
-            ::unlink(m_path.c_str());
-        }
+        if (!m_kept) ::unlink(m_path.c_str());
     }
 
     [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
@@ -70,44 +62,30 @@ private:
 // Makes the rename itself durable. Failure here does not undo a replacement that has happened.
 void flush_folder(const std::filesystem::path& folder) {
     unique_fd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle.valid()) {
-        ::fsync(handle.get());
-    }
+    if (handle.valid()) ::fsync(handle.get());
 }
 
 } // namespace
 
 qm::result<void> replace_file(const std::filesystem::path& path, std::string_view content) {
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         return failure("cannot replace", path, errno);
-    }
 
     unique_fd handle;
     std::filesystem::path temporary_path;
     for (int attempt = 0; attempt < name_attempts && !handle.valid(); ++attempt) {
         temporary_path = temporary_name(path, attempt);
         handle = unique_fd(::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!handle.valid() && errno != EEXIST) {
-            return failure("cannot create", temporary_path, errno);
-        }
+        if (!handle.valid() && errno != EEXIST) return failure("cannot create", temporary_path, errno);
     }
-    if (!handle.valid()) {
-        return failure("cannot create", temporary_path, EEXIST);
-    }
+    if (!handle.valid()) return failure("cannot create", temporary_path, EEXIST);
     temporary_file temporary(temporary_path);
 
-    if (auto written = write_all(handle.get(), content); !written) {
+    if (auto written = write_all(handle.get(), content); !written)
         return qm::error{"cannot write " + temporary_path.string() + ": " + written.error_message()};
-    }
-    if (::fsync(handle.get()) != 0) {
-        return failure("cannot flush", temporary_path, errno);
-    }
-    if (handle.close() != 0) {
-        return failure("cannot close", temporary_path, errno);
-    }
-    if (::rename(temporary_path.c_str(), path.c_str()) != 0) {
-        return failure("cannot rename over", path, errno);
-    }
+    if (::fsync(handle.get()) != 0) return failure("cannot flush", temporary_path, errno);
+    if (handle.close() != 0) return failure("cannot close", temporary_path, errno);
+    if (::rename(temporary_path.c_str(), path.c_str()) != 0) return failure("cannot rename over", path, errno);
     temporary.keep();
     flush_folder(path.parent_path());
     return {};

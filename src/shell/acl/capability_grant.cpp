@@ -48,10 +48,9 @@ qm::result<capability_grant> parse_capability_grant(std::string_view json_text) 
     const json document = json::parse(json_text, nullptr, false);
     if (document.is_discarded()) return invalid("not valid JSON");
     if (!document.is_object()) return invalid("not a JSON object");
-    for (const auto& item : document.items()) {
+    for (const auto& item : document.items())
         if (std::find(std::begin(known_members), std::end(known_members), item.key()) == std::end(known_members))
             return invalid("unknown member `" + item.key() + "`");
-    }
 
     capability_grant grant;
     const auto identifier = read_text(document, "identifier", grant.identifier);

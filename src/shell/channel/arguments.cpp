@@ -10,12 +10,8 @@ namespace {
 // Floats in the reader's style: the shortest digits that read back to the same number, written
 // without an exponent and always with a decimal point ("100.0", "0.0000001", "-0.0").
 std::string describe_float(double value) {
-    if (std::isnan(value)) {
-        return "NaN";
-    }
-    if (std::isinf(value)) {
-        return value < 0 ? "-inf" : "inf";
-    }
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
     const auto converted = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string_view text(buffer, static_cast<std::size_t>(converted.ptr - buffer));
@@ -26,15 +22,10 @@ std::string describe_float(double value) {
     }
     const std::size_t exponent_at = text.find('e');
     std::string digits;
-    for (const char symbol : text.substr(0, exponent_at)) {
-        if (symbol != '.') {
-            digits += symbol;
-        }
-    }
+    for (const char symbol : text.substr(0, exponent_at))
+        if (symbol != '.') digits += symbol;
     std::string_view exponent_text = text.substr(exponent_at + 1);
-    if (exponent_text.front() == '+') {
-        exponent_text.remove_prefix(1);
-    }
+    if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
     int exponent = 0;
     std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
 
@@ -99,9 +90,7 @@ qm::result<const nlohmann::json*> find_member(const payload& arguments, std::str
                               "command " + std::string(command) + " expected a value for key " + std::string(key) +
                                   " but the IPC call used a bytes payload");
     }
-    if (!object->is_object()) {
-        return static_cast<const nlohmann::json*>(nullptr);
-    }
+    if (!object->is_object()) return static_cast<const nlohmann::json*>(nullptr);
     const auto found = object->find(key);
     return found == object->end() ? nullptr : &*found;
 }
@@ -121,9 +110,7 @@ template <typename T, typename Read>
 qm::result<T> take_typed(const payload& arguments, std::string_view command, std::string_view key,
                          const argument_kind& kind, Read read) {
     auto found = take_argument(arguments, command, key, kind);
-    if (!found) {
-        return qm::error{found.error_message()};
-    }
+    if (!found) return qm::error{found.error_message()};
     return read(**found);
 }
 
@@ -131,12 +118,8 @@ template <typename T, typename Read>
 qm::result<std::optional<T>> take_optional_typed(const payload& arguments, std::string_view command,
                                                  std::string_view key, const argument_kind& kind, Read read) {
     auto found = take_optional_argument(arguments, command, key, kind);
-    if (!found) {
-        return qm::error{found.error_message()};
-    }
-    if (*found == nullptr) {
-        return std::optional<T>{};
-    }
+    if (!found) return qm::error{found.error_message()};
+    if (*found == nullptr) return std::optional<T>{};
     return std::optional<T>{read(**found)};
 }
 
@@ -182,30 +165,18 @@ qm::error argument_error(std::string_view key, std::string_view command, std::st
 qm::result<const nlohmann::json*> take_argument(const payload& arguments, std::string_view command,
                                                 std::string_view key, const argument_kind& kind) {
     auto found = find_member(arguments, command, key);
-    if (!found) {
-        return found;
-    }
-    if (*found == nullptr) {
-        return missing_key(command, key);
-    }
-    if (!kind.accepts(**found)) {
-        return wrong_type(command, key, **found, kind);
-    }
+    if (!found) return found;
+    if (*found == nullptr) return missing_key(command, key);
+    if (!kind.accepts(**found)) return wrong_type(command, key, **found, kind);
     return found;
 }
 
 qm::result<const nlohmann::json*> take_optional_argument(const payload& arguments, std::string_view command,
                                                          std::string_view key, const argument_kind& kind) {
     auto found = find_member(arguments, command, key);
-    if (!found || *found == nullptr) {
-        return found;
-    }
-    if ((*found)->is_null()) {
-        return static_cast<const nlohmann::json*>(nullptr);
-    }
-    if (!kind.accepts(**found)) {
-        return wrong_type(command, key, **found, kind);
-    }
+    if (!found || *found == nullptr) return found;
+    if ((*found)->is_null()) return static_cast<const nlohmann::json*>(nullptr);
+    if (!kind.accepts(**found)) return wrong_type(command, key, **found, kind);
     return found;
 }
 

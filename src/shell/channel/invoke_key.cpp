@@ -16,9 +16,7 @@ qm::result<invoke_key> invoke_key::generate() {
         // Flags 0: block until the kernel's pool is initialised rather than hand out a guessable key.
         const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+            if (errno == EINTR) continue;
             return qm::error{std::string("unable to read the system's random source: ") + std::strerror(errno)};
         }
         filled += static_cast<std::size_t>(got);
@@ -32,15 +30,12 @@ invoke_key invoke_key::from_bytes(const std::array<std::uint8_t, byte_count>& by
 
 bool invoke_key::matches(std::string_view received) const noexcept {
     // Every key has the same public length, so returning early on a length mismatch leaks nothing.
-    if (received.size() != m_text.size()) {
-        return false;
-    }
+    if (received.size() != m_text.size()) return false;
     // Accumulate every difference instead of stopping at the first one; volatile keeps the
     // compiler from turning the loop back into an early exit.
     volatile unsigned char difference = 0;
-    for (std::size_t at = 0; at < m_text.size(); ++at) {
+    for (std::size_t at = 0; at < m_text.size(); ++at)
         difference = difference | static_cast<unsigned char>(m_text[at] ^ received[at]);
-    }
     return difference == 0;
 }
 

@@ -21,11 +21,8 @@ member member_named(std::string_view name) {
         {"args", member::args},
         {"bytes", member::bytes},
     }};
-    for (const auto& [text, which] : names) {
-        if (text == name) {
-            return which;
-        }
-    }
+    for (const auto& [text, which] : names)
+        if (text == name) return which;
     return member::other;
 }
 
@@ -47,22 +44,16 @@ public:
     bool binary(binary_t&) override { return scalar(); }
 
     bool string(string_t& value) override {
-        if (m_depth == 1) {
-            seen().text = std::move(value);
-        }
+        if (m_depth == 1) seen().text = std::move(value);
         return scalar();
     }
 
     bool start_object(std::size_t) override {
-        if (m_depth == 0) {
-            m_top_is_object = true;
-        }
+        if (m_depth == 0) m_top_is_object = true;
         return open();
     }
     bool start_array(std::size_t) override {
-        if (m_depth == 0) {
-            return false;
-        }
+        if (m_depth == 0) return false;
         return open();
     }
     bool end_object() override { return close(); }
@@ -95,9 +86,7 @@ private:
     bool scalar() const { return m_depth != 0; }
 
     bool open() {
-        if (m_depth == 1) {
-            seen().text.reset();
-        }
+        if (m_depth == 1) seen().text.reset();
         if (++m_depth > max_nesting_depth) {
             m_too_deep = true;
             return false;
@@ -128,9 +117,7 @@ std::optional<message> decode_message(std::string_view text) {
     const bool whole = json::sax_parse(text, &scan);
 
     member_seen& key = scan.get(member::key);
-    if (!scan.top_is_object() || key.count != 1 || !key.text) {
-        return std::nullopt;
-    }
+    if (!scan.top_is_object() || key.count != 1 || !key.text) return std::nullopt;
     message decoded;
     decoded.key = std::move(*key.text);
 

@@ -17,9 +17,7 @@ responder::~responder() {
 }
 
 void responder::abandon() noexcept {
-    if (!pending()) {
-        return;
-    }
+    if (!pending()) return;
     // Called from a destructor and a noexcept move: a sink that fails here has nobody left to tell.
     try {
         settle(rejected{std::string(unanswered_text)});
@@ -40,9 +38,7 @@ void responder::drop() {
 }
 
 void responder::settle(answer outcome) {
-    if (!pending()) {
-        return;
-    }
+    if (!pending()) return;
     // Empty the slot before delivering, so a sink that re-enters this responder cannot answer twice.
     sink deliver = std::exchange(m_deliver, nullptr);
     deliver(std::move(outcome));

@@ -23,9 +23,8 @@ router::router(invoke_key key, const acl::access_authority& authority, app_handl
     : m_key(std::move(key)), m_authority(authority), m_app(app), m_dispatcher(handles_nothing) {}
 
 qm::result<void> router::add_plugin(std::unique_ptr<plugin> service) {
-    if (find_plugin(service->name()) != nullptr) {
+    if (find_plugin(service->name()) != nullptr)
         return qm::error{"plugin " + std::string(service->name()) + " is already installed"};
-    }
     m_plugins.push_back(std::move(service));
     return {};
 }
@@ -72,9 +71,7 @@ void router::route(const page_message& incoming, responder reply) {
     if (!admitted->plugin) {
         command_call call{name, std::move(decoded->arguments), std::string(incoming.window_label), m_app,
                           std::move(reply)};
-        if (!m_dispatcher(call)) {
-            call.reply.reject(not_found(name));
-        }
+        if (!m_dispatcher(call)) call.reply.reject(not_found(name));
         return;
     }
 
@@ -85,9 +82,7 @@ void router::route(const page_message& incoming, responder reply) {
     }
     invocation call{std::move(admitted->plugin->command), std::move(decoded->arguments),
                     std::string(incoming.window_label), std::move(admitted->grant), std::move(reply)};
-    if (!service->handle(call)) {
-        call.reply.reject(not_found(call.command));
-    }
+    if (!service->handle(call)) call.reply.reject(not_found(call.command));
 }
 
 } // namespace qm::channel

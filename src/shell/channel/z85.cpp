@@ -13,9 +13,7 @@ static_assert(alphabet.size() == 85);
 } // namespace
 
 std::string z85_encode(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() % 4 != 0) {
-        throw std::invalid_argument("Z85 input length must be a multiple of 4");
-    }
+    if (bytes.size() % 4 != 0) throw std::invalid_argument("Z85 input length must be a multiple of 4");
     std::string text;
     text.reserve(bytes.size() / 4 * 5);
     for (std::size_t at = 0; at < bytes.size(); at += 4) {

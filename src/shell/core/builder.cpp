@@ -78,10 +78,9 @@ result<int> builder::run(app_context context, backend& platform) {
     m_services.push_back({services::make_window_service(ports.windows), {}});
     m_services.push_back(
         {services::make_app_service(ctx.package.name, ctx.package.version.to_string(), ctx.config.identifier), {}});
-    for (services::service& s : m_services) {
+    for (services::service& s : m_services)
         if (auto added = router.add_plugin(std::move(s.plugin)); !added)
             return error{"error while running application: " + added.error_message()};
-    }
     router.set_dispatcher(std::move(m_dispatcher));
 
     page_channel channel;

@@ -127,9 +127,8 @@ char ascii_upper(char c) {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view upper_prefix) {
     if (text.size() < upper_prefix.size()) return false;
-    for (std::size_t i = 0; i < upper_prefix.size(); ++i) {
+    for (std::size_t i = 0; i < upper_prefix.size(); ++i)
         if (ascii_upper(text[i]) != upper_prefix[i]) return false;
-    }
     return true;
 }
 
@@ -157,9 +156,8 @@ bool is_xml(std::string_view bytes) {
 } // namespace
 
 std::optional<std::string_view> sniff_content_type(std::string_view bytes) {
-    for (const signature& s : binary_signatures) {
+    for (const signature& s : binary_signatures)
         if (matches(bytes, s.first) && matches(bytes, s.second)) return s.type;
-    }
     if (is_html(bytes)) return "text/html";
     if (is_xml(bytes)) return "text/xml";
     if (bytes.starts_with(shebang)) return "text/x-shellscript";
@@ -170,9 +168,8 @@ std::string_view content_type_for_extension(std::string_view request_path) {
     const std::size_t dot = request_path.rfind('.');
     if (dot == std::string_view::npos) return default_type;
     const std::string_view extension = request_path.substr(dot + 1);
-    for (const extension_type& row : extension_types) {
+    for (const extension_type& row : extension_types)
         if (row.extension == extension) return row.type;
-    }
     return default_type;
 }
 

@@ -132,9 +132,8 @@ inline std::optional<layout> build(std::span<const std::string_view> keys) {
     std::vector<std::string_view> sorted(keys.begin(), keys.end());
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return std::nullopt;
-    for (std::uint64_t seed = 0; seed < seeds_to_try; ++seed) {
+    for (std::uint64_t seed = 0; seed < seeds_to_try; ++seed)
         if (auto found = try_layout(keys, seed)) return found;
-    }
     return std::nullopt;
 }
 

@@ -74,11 +74,8 @@ normalized_path normalize_request_path(std::string_view path_and_query) {
     std::string_view path = path_and_query.substr(0, path_and_query.find_first_of("?#"));
     if (path.ends_with('/')) path.remove_suffix(1);
     std::string decoded = utf8_lossy(percent_decode(path));
-    if (decoded.empty()) {
-        decoded = empty_path;
-    } else if (decoded.front() == '/') {
-        decoded.erase(0, 1);
-    }
+    if (decoded.empty()) decoded = empty_path;
+    else if (decoded.front() == '/') decoded.erase(0, 1);
     std::string key = make_key(decoded);
     return {std::move(decoded), std::move(key)};
 }

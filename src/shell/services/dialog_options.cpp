@@ -30,39 +30,23 @@ template <typename T>
 std::optional<qm::error> read_member(const json& object, std::string_view key, const channel::argument_kind& kind,
                                      std::optional<T>& out) {
     const json* value = member(object, key);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    if (!kind.accepts(*value)) {
-        return wrong_type(*value, kind.expected);
-    }
+    if (value == nullptr) return std::nullopt;
+    if (!kind.accepts(*value)) return wrong_type(*value, kind.expected);
     out = value->get<T>();
     return std::nullopt;
 }
 
 qm::result<file_filter> read_filter(const json& value) {
-    if (!value.is_object()) {
-        return wrong_type(value, "a map");
-    }
+    if (!value.is_object()) return wrong_type(value, "a map");
     const json* name = member(value, "name");
-    if (name == nullptr) {
-        return missing_field("name");
-    }
-    if (!name->is_string()) {
-        return wrong_type(*name, "a string");
-    }
+    if (name == nullptr) return missing_field("name");
+    if (!name->is_string()) return wrong_type(*name, "a string");
     const json* extensions = member(value, "extensions");
-    if (extensions == nullptr) {
-        return missing_field("extensions");
-    }
-    if (!extensions->is_array()) {
-        return wrong_type(*extensions, "a sequence");
-    }
+    if (extensions == nullptr) return missing_field("extensions");
+    if (!extensions->is_array()) return wrong_type(*extensions, "a sequence");
     file_filter filter{name->get<std::string>(), {}};
     for (const json& extension : *extensions) {
-        if (!extension.is_string()) {
-            return wrong_type(extension, "a string");
-        }
+        if (!extension.is_string()) return wrong_type(extension, "a string");
         filter.extensions.push_back(extension.get<std::string>());
     }
     return filter;
@@ -79,24 +63,16 @@ qm::result<open_options> read_open_options(const json& options) {
                          read_member(options, "directory", channel::bool_argument, directory),
                          read_member(options, "title", channel::string_argument, read.title),
                          read_member(options, "defaultPath", channel::string_argument, default_path)}) {
-        if (failure) {
-            return *std::move(failure);
-        }
+        if (failure) return *std::move(failure);
     }
     read.multiple = multiple.value_or(false);
     read.directory = directory.value_or(false);
-    if (default_path) {
-        read.default_path = std::filesystem::path(*default_path);
-    }
+    if (default_path) read.default_path = std::filesystem::path(*default_path);
     if (const json* filters = member(options, "filters")) {
-        if (!filters->is_array()) {
-            return wrong_type(*filters, "a sequence");
-        }
+        if (!filters->is_array()) return wrong_type(*filters, "a sequence");
         for (const json& value : *filters) {
             auto filter = read_filter(value);
-            if (!filter) {
-                return qm::error{filter.error_message()};
-            }
+            if (!filter) return qm::error{filter.error_message()};
             read.filters.push_back(std::move(*filter));
         }
     }

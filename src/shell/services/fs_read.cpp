@@ -22,17 +22,11 @@ qm::error too_large(std::string_view path) {
 
 qm::result<std::string> read_granted_file(const file_grant& grant, std::string_view path) {
     auto file = grant.open_for_reading(path);
-    if (!file) {
-        return qm::error{file.error_message()};
-    }
+    if (!file) return qm::error{file.error_message()};
     const int fd = file->get();
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        return read_failure(path, os_error_text(errno));
-    }
-    if (static_cast<std::uint64_t>(status.st_size) > max_read_bytes) {
-        return too_large(path);
-    }
+    if (::fstat(fd, &status) != 0) return read_failure(path, os_error_text(errno));
+    if (static_cast<std::uint64_t>(status.st_size) > max_read_bytes) return too_large(path);
 
     std::string bytes;
     // Room for the whole file and the last read that finds its end, so the buffer grows only when
@@ -52,12 +46,8 @@ qm::result<std::string> read_granted_file(const file_grant& grant, std::string_v
             return read_failure(path, os_error_text(errno));
         }
         bytes.resize(before + static_cast<std::size_t>(got));
-        if (got == 0) {
-            break;
-        }
-        if (bytes.size() > max_read_bytes) {
-            return too_large(path);
-        }
+        if (got == 0) break;
+        if (bytes.size() > max_read_bytes) return too_large(path);
     }
     return base64_encode(bytes);
 }

@@ -15,9 +15,7 @@ public:
     [[nodiscard]] std::string_view name() const override { return "fs"; }
 
     bool handle(channel::invocation& call) override {
-        if (call.command != "read_text_file") {
-            return false;
-        }
+        if (call.command != "read_text_file") return false;
         auto path = channel::take_string(call.arguments, call.command, "path");
         if (!path) {
             call.reply.reject(path.error_message());
@@ -32,11 +30,8 @@ public:
         auto reply = std::make_shared<channel::responder>(std::move(call.reply));
         m_runner.post([grant = m_grant, path = std::move(*path), reply] {
             auto encoded = read_granted_file(*grant, path);
-            if (encoded) {
-                reply->resolve(std::move(*encoded));
-            } else {
-                reply->reject(encoded.error_message());
-            }
+            if (encoded) reply->resolve(std::move(*encoded));
+            else reply->reject(encoded.error_message());
         });
         return true;
     }

@@ -4,9 +4,7 @@ namespace qm::services {
 
 task_runner::task_runner(std::size_t workers) {
     m_workers.reserve(workers);
-    for (std::size_t n = 0; n < workers; ++n) {
-        m_workers.emplace_back([this] { work(); });
-    }
+    for (std::size_t n = 0; n < workers; ++n) m_workers.emplace_back([this] { work(); });
 }
 
 task_runner::~task_runner() {
@@ -15,9 +13,7 @@ task_runner::~task_runner() {
         m_stopping = true;
     }
     m_wake.notify_all();
-    for (std::thread& worker : m_workers) {
-        worker.join();
-    }
+    for (std::thread& worker : m_workers) worker.join();
     // Destroyed outside the lock: a job's captures may answer a page call as they go.
     std::deque<std::function<void()>> unrun = std::move(m_jobs);
 }
@@ -36,9 +32,7 @@ void task_runner::work() {
         {
             std::unique_lock hold(m_lock);
             m_wake.wait(hold, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping) {
-                return;
-            }
+            if (m_stopping) return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }

@@ -37,11 +37,8 @@ constexpr std::array<std::string_view, 27> query_commands = {"activity_name",
                                                              "title"};
 
 void answer(channel::responder& reply, const result<void>& done) {
-    if (done) {
-        reply.resolve(nullptr);
-    } else {
-        reply.reject(done.error_message());
-    }
+    if (done) reply.resolve(nullptr);
+    else reply.reject(done.error_message());
 }
 
 class window_service final : public channel::plugin {
@@ -52,9 +49,8 @@ public:
 
     bool handle(channel::invocation& call) override {
         const bool setter = call.command == "set_always_on_top" || call.command == "internal_toggle_maximize";
-        if (!setter && std::find(query_commands.begin(), query_commands.end(), call.command) == query_commands.end()) {
+        if (!setter && std::find(query_commands.begin(), query_commands.end(), call.command) == query_commands.end())
             return false;
-        }
         auto label = channel::take_optional_string(call.arguments, call.command, "label");
         if (!label) {
             call.reply.reject(label.error_message());
@@ -64,11 +60,8 @@ public:
 
         if (call.command == "set_always_on_top") {
             auto value = channel::take_bool(call.arguments, call.command, "value");
-            if (!value) {
-                call.reply.reject(value.error_message());
-            } else {
-                answer(call.reply, m_windows.set_always_on_top(target, *value));
-            }
+            if (!value) call.reply.reject(value.error_message());
+            else answer(call.reply, m_windows.set_always_on_top(target, *value));
             return true;
         }
         if (call.command == "internal_toggle_maximize") {
@@ -76,14 +69,9 @@ public:
             return true;
         }
         auto state = m_windows.query(target, call.command);
-        if (!state) {
-            return false;
-        }
-        if (*state) {
-            call.reply.resolve(std::move(state->value()));
-        } else {
-            call.reply.reject(state->error_message());
-        }
+        if (!state) return false;
+        if (*state) call.reply.resolve(std::move(state->value()));
+        else call.reply.reject(state->error_message());
         return true;
     }
 

@@ -54,9 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qm::protocol::response r = qm::protocol::serve(table, request, origin);
     // The fixture holds its markup, so every request is answered.
     require(r.status == 200 && has_the_two_headers(r));
-    if (const auto exact = table.lookup(normalized.key)) {
+    if (const auto exact = table.lookup(normalized.key))
         require(r.body == (key.ends_with(".html") ? qm::utf8_lossy(*exact) : *exact));
-    }
     // A ".." segment is never resolved, so such a request can only get the markup.
     if (has_segment(key, "..")) require(r.body == markup);
 

@@ -35,21 +35,14 @@ public:
     [[nodiscard]] std::string_view name() const override { return m_name; }
 
     bool handle(invocation& call) override {
-        if (call.command.empty()) {
-            return false;
-        }
+        if (call.command.empty()) return false;
         auto path = take_string(call.arguments, call.command, "path");
         auto flag = take_optional_bool(call.arguments, call.command, "multiple");
         auto options = take_optional_object(call.arguments, call.command, "options");
-        if (!path) {
-            call.reply.reject(path.error_message());
-        } else if (!flag) {
-            call.reply.reject(flag.error_message());
-        } else if (!options) {
-            call.reply.reject(options.error_message());
-        } else {
-            call.reply.resolve(*path);
-        }
+        if (!path) call.reply.reject(path.error_message());
+        else if (!flag) call.reply.reject(flag.error_message());
+        else if (!options) call.reply.reject(options.error_message());
+        else call.reply.resolve(*path);
         return true;
     }
 
@@ -58,9 +51,7 @@ private:
 };
 
 bool own_commands(command_call& call) {
-    if (call.command != "floating_bridge") {
-        return false;
-    }
+    if (call.command != "floating_bridge") return false;
     auto action = take_string(call.arguments, call.command, "action");
     if (!action) {
         call.reply.reject(action.error_message());
@@ -79,9 +70,8 @@ struct harness {
         : authority(qm::acl::build_access_authority()),
           channel(invoke_key::from_bytes(std::array<std::uint8_t, invoke_key::byte_count>{1, 2, 3, 4, 5, 6, 7, 8, 9}),
                   *authority, app) {
-        for (const char* name : {"dialog", "fs", "window"}) {
+        for (const char* name : {"dialog", "fs", "window"})
             (void)channel.add_plugin(std::make_unique<argument_plugin>(name));
-        }
         channel.set_dispatcher(own_commands);
     }
 
@@ -112,9 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         with_key(std::string_view(reinterpret_cast<const char*>(data), size), state.channel.key().page_text());
 
     const auto decoded = decode_message(text);
-    if (decoded && !decoded->fault && !decoded->command) {
-        __builtin_trap();
-    }
+    if (decoded && !decoded->fault && !decoded->command) __builtin_trap();
 
     int answers = 0;
     const bool remote = size > 0 && (data[0] & 1) != 0;
@@ -122,8 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         remote ? qm::acl::request_origin::remote("https://example.test/") : qm::acl::request_origin::local();
     state.channel.route({text, origin, "main", "main"}, responder([&answers](answer) { ++answers; }));
     // Every fake command answers at once, so the call must have settled by now, exactly once.
-    if (answers != 1) {
-        __builtin_trap();
-    }
+    if (answers != 1) __builtin_trap();
     return 0;
 }

@@ -34,9 +34,8 @@ std::string target_of(int fd) {
 
 TEST(standard_descriptors, closed_ones_are_opened_on_dev_null) {
     const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {1, 2}, {0, 2}, {0, 1, 2}};
-    for (const auto& closed : cases) {
+    for (const auto& closed : cases)
         EXPECT_EXIT(check_in_child(closed), ::testing::ExitedWithCode(0), "") << "closed: " << closed.size();
-    }
 }
 
 TEST(standard_descriptors, open_ones_are_left_alone) {

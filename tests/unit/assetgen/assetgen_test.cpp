@@ -30,11 +30,10 @@ std::string file_bytes(const fs::path& file) {
 // The fixture read straight from disk, as a test's independent view of what the table must hold.
 std::vector<page_file> fixture_files() {
     std::vector<page_file> files;
-    for (const auto& entry : fs::recursive_directory_iterator(fixture_dir)) {
+    for (const auto& entry : fs::recursive_directory_iterator(fixture_dir))
         if (entry.is_regular_file())
             files.push_back(
                 {"/" + entry.path().lexically_relative(fixture_dir).generic_string(), file_bytes(entry.path())});
-    }
     return files;
 }
 

@@ -35,9 +35,7 @@ TEST(describe_value, names_each_kind_as_the_json_reader_does) {
         {json::array({1}), "sequence"},
         {json::object({{"a", 1}}), "map"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(describe_value(c.value), c.text) << c.value.dump();
-    }
+    for (const auto& c : cases) EXPECT_EQ(describe_value(c.value), c.text) << c.value.dump();
 }
 
 TEST(take_argument, reports_each_failure_with_the_full_argument_error) {

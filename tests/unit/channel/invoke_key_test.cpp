@@ -28,9 +28,7 @@ TEST(z85, encodes_known_vectors) {
         {{0xFF, 0xFF, 0xFF, 0xFF}, "%nSc0"},
         {{}, ""},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(z85_encode(c.bytes), c.text);
-    }
+    for (const auto& c : cases) EXPECT_EQ(z85_encode(c.bytes), c.text);
 }
 
 TEST(z85, refuses_a_length_that_is_not_a_multiple_of_four) {
@@ -73,9 +71,8 @@ TEST(invoke_key, matches_only_the_exact_text) {
         {"", false},
         {std::string(20, '\0'), false},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(key.matches(c.received), c.expected) << "case of length " << c.received.size();
-    }
 }
 
 } // namespace

@@ -75,9 +75,7 @@ TEST(decode_message, text_without_a_readable_key_yields_nothing) {
         "{\"key\":\"01234\xff\xfe"
         "56789abcdefghij\",\"cmd\":\"exit_app\"}",
     };
-    for (const auto& text : cases) {
-        EXPECT_FALSE(decode_message(text)) << text.substr(0, 80);
-    }
+    for (const auto& text : cases) EXPECT_FALSE(decode_message(text)) << text.substr(0, 80);
 }
 
 TEST(decode_message, readable_key_with_unreadable_rest_carries_a_fault) {

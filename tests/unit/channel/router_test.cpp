@@ -32,9 +32,7 @@ public:
 
     bool handle(invocation& call) override {
         seen.push_back({call.command, call.arguments, call.window_label, call.grants.size()});
-        if (!m_commands.contains(call.command)) {
-            return false;
-        }
+        if (!m_commands.contains(call.command)) return false;
         const auto answer = take_optional_string(call.arguments, call.command, "answer");
         if (answer.ok() && *answer == "later") {
             kept.push_back(std::move(call.reply));
@@ -65,9 +63,7 @@ private:
 
 std::array<std::uint8_t, invoke_key::byte_count> test_key_bytes() {
     std::array<std::uint8_t, invoke_key::byte_count> bytes{};
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        bytes[at] = static_cast<std::uint8_t>(at * 37 + 11);
-    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<std::uint8_t>(at * 37 + 11);
     return bytes;
 }
 
@@ -239,9 +235,7 @@ TEST_F(router_fixture, own_commands_reach_the_installed_dispatcher_with_the_appl
     m_router.set_dispatcher([&](command_call& call) {
         names.push_back(call.command);
         handed = &call.app;
-        if (call.command != "exit_app") {
-            return false;
-        }
+        if (call.command != "exit_app") return false;
         EXPECT_EQ(std::get<json>(call.arguments), json({{"ignored", 1}}));
         EXPECT_EQ(call.window_label, "main");
         call.reply.resolve(nullptr);

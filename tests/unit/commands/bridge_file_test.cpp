@@ -120,9 +120,8 @@ TEST_F(bridge_file, a_write_that_fails_midway_keeps_the_previous_request_whole) 
 }
 
 TEST_F(bridge_file, a_read_only_bridge_file_or_folder_is_left_as_it_was) {
-    if (::geteuid() == 0) {
+    if (::geteuid() == 0)
         GTEST_SKIP() << "root writes through read-only permissions; the size-limit test covers failed writes";
-    }
     ASSERT_TRUE(floating_bridge(m_app, "start", "previous"));
     const std::string previous = read_bytes(file());
     using std::filesystem::perms;

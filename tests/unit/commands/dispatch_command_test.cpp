@@ -61,9 +61,7 @@ TEST_F(dispatch_fixture, names_match_by_length_and_bytes_only) {
         EXPECT_EQ(dispatch(c.name), c.handled) << c.name;
         // A known name answers inside the call; an unknown one leaves the answer to the router.
         EXPECT_EQ(m_answered_in_call, c.handled) << c.name;
-        if (!c.handled) {
-            EXPECT_EQ(m_stderr, "") << c.name;
-        }
+        if (!c.handled) EXPECT_EQ(m_stderr, "") << c.name;
     }
     EXPECT_EQ(m_app.exits, std::vector<int>{0});
 }

@@ -75,11 +75,9 @@ TEST(real_page, every_asset_the_markup_and_scripts_refer_to_is_served_with_its_t
     }
     // Every script and style sheet in the table is one of them: the table holds the names the
     // page build wrote into its references.
-    for (const auto& entry : table.assets.entries) {
-        if (entry.path.ends_with(".js") || entry.path.ends_with(".css")) {
+    for (const auto& entry : table.assets.entries)
+        if (entry.path.ends_with(".js") || entry.path.ends_with(".css"))
             EXPECT_TRUE(seen.contains(std::string(entry.path))) << entry.path << " is referred to by nothing";
-        }
-    }
 }
 
 TEST(real_page, every_entry_decodes_and_every_script_has_a_hash) {

@@ -30,9 +30,8 @@ std::string fixture(const std::string& relative) {
 }
 
 std::string header(const response& r, std::string_view name) {
-    for (const auto& [n, v] : r.headers) {
+    for (const auto& [n, v] : r.headers)
         if (n == name) return v;
-    }
     return "<none>";
 }
 

@@ -218,9 +218,8 @@ TEST_F(dialog_service_test, ill_formed_message_arguments_are_refused) {
         {{{"message", "m"}, {"kind", 1}},
          "invalid args `kind` for command `message`: invalid type: integer `1`, expected a string"},
     };
-    for (const bad_call& bad : calls) {
+    for (const bad_call& bad : calls)
         EXPECT_EQ(run("message", bad.arguments).only_rejection(), bad.text) << bad.arguments.dump();
-    }
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -36,13 +36,9 @@ struct read_outcome {
 
 read_outcome read_through(const file_grant& grant, const std::string& path) {
     auto encoded = read_granted_file(grant, path);
-    if (!encoded) {
-        return {false, encoded.error_message()};
-    }
+    if (!encoded) return {false, encoded.error_message()};
     auto bytes = base64_decode(*encoded);
-    if (!bytes) {
-        return {false, "<answer is not base64>"};
-    }
+    if (!bytes) return {false, "<answer is not base64>"};
     return {true, std::string(bytes->begin(), bytes->end())};
 }
 
@@ -166,9 +162,7 @@ TEST_P(file_grant_test, removed_pick_reports_the_open_failure) {
 }
 
 TEST_P(file_grant_test, unreadable_pick_reports_the_open_failure) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop the superuser";
-    }
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
     pick();
     fs::permissions(picked, fs::perms::none);
     EXPECT_EQ(read_through(grant, picked.string()).text,
@@ -232,9 +226,7 @@ TEST_P(file_grant_test, size_cap_admits_64_mib_and_refuses_more) {
 
 TEST_P(file_grant_test, bytes_come_back_unchanged) {
     std::string every_byte;
-    for (int value = 0; value < 256; ++value) {
-        every_byte += static_cast<char>(value);
-    }
+    for (int value = 0; value < 256; ++value) every_byte += static_cast<char>(value);
     for (const std::string& content :
          {std::string(), std::string("\xEF\xBB\xBFhi\r\n"), std::string("\xFF\xFE\x80"), every_byte}) {
         write_bytes(picked, content);

@@ -106,13 +106,9 @@ TEST_F(fs_service_test, destroying_the_service_settles_every_call) {
     }
     service.reset();
     // Each call either read the file or was dropped unrun, and then says so; none is left open.
-    for (const auto& answer : answers.wait_for(calls)) {
-        if (const auto* value = std::get_if<channel::resolved>(&answer.outcome)) {
-            EXPECT_EQ(value->value, json("aGk="));
-        } else {
-            EXPECT_EQ(rejection_of(answer.outcome), channel::responder::unanswered_text);
-        }
-    }
+    for (const auto& answer : answers.wait_for(calls))
+        if (const auto* value = std::get_if<channel::resolved>(&answer.outcome)) EXPECT_EQ(value->value, json("aGk="));
+        else EXPECT_EQ(rejection_of(answer.outcome), channel::responder::unanswered_text);
 }
 
 } // namespace

@@ -29,9 +29,7 @@ public:
     std::optional<result<nlohmann::json>> query(std::string_view label, std::string_view query) override {
         queried.push_back(std::string(label) + "/" + std::string(query));
         const auto found = answers.find(std::string(query));
-        if (found == answers.end()) {
-            return std::nullopt;
-        }
+        if (found == answers.end()) return std::nullopt;
         return failure ? result<nlohmann::json>(error{*failure}) : result<nlohmann::json>(found->second);
     }
 
@@ -104,9 +102,8 @@ TEST_F(window_service_test, argument_errors_are_refused_before_the_platform) {
          {{"label", json::array()}},
          "invalid args `label` for command `is_maximized`: invalid type: sequence, expected a string"},
     };
-    for (const bad_call& bad : calls) {
+    for (const bad_call& bad : calls)
         EXPECT_EQ(run(bad.command, bad.arguments).only_rejection(), bad.text) << bad.command;
-    }
     EXPECT_TRUE(windows.pins.empty());
     EXPECT_TRUE(windows.toggled.empty());
     EXPECT_TRUE(windows.queried.empty());

@@ -20,15 +20,11 @@ public:
 
     // The single answer's rejection text, or nullopt when there is not exactly one rejection.
     [[nodiscard]] std::optional<std::string> only_rejection() const {
-        if (m_answers.size() != 1 || !std::holds_alternative<rejected>(m_answers[0])) {
-            return std::nullopt;
-        }
+        if (m_answers.size() != 1 || !std::holds_alternative<rejected>(m_answers[0])) return std::nullopt;
         return std::get<rejected>(m_answers[0]).message;
     }
     [[nodiscard]] std::optional<nlohmann::json> only_value() const {
-        if (m_answers.size() != 1 || !std::holds_alternative<resolved>(m_answers[0])) {
-            return std::nullopt;
-        }
+        if (m_answers.size() != 1 || !std::holds_alternative<resolved>(m_answers[0])) return std::nullopt;
         return std::get<resolved>(m_answers[0]).value;
     }
     [[nodiscard]] bool only_dropped() const {

@@ -33,16 +33,12 @@ const encoding encodings[] = {
 };
 
 TEST(base64_encode, writes_standard_padded_text) {
-    for (const encoding& expected : encodings) {
-        EXPECT_EQ(base64_encode(expected.bytes), expected.text);
-    }
+    for (const encoding& expected : encodings) EXPECT_EQ(base64_encode(expected.bytes), expected.text);
 }
 
 TEST(base64_encode, decodes_back_through_the_channel_decoder) {
     std::string every_byte;
-    for (int value = 0; value < 256; ++value) {
-        every_byte += static_cast<char>(value);
-    }
+    for (int value = 0; value < 256; ++value) every_byte += static_cast<char>(value);
     // Three lengths, one for each way the last group ends.
     for (const std::size_t length : {254u, 255u, 256u}) {
         const std::string bytes = every_byte.substr(0, length);
@@ -77,9 +73,7 @@ TEST(base64_decode, decodes_padded_text_and_refuses_everything_else) {
     for (const auto& c : cases) {
         const auto decoded = base64_decode(c.text);
         ASSERT_EQ(decoded.has_value(), c.bytes.has_value()) << c.text;
-        if (decoded) {
-            EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
-        }
+        if (decoded) EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes) << c.text;
     }
 }
 

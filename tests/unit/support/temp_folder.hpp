@@ -17,9 +17,7 @@ class temp_folder {
 public:
     temp_folder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "qm-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         // Canonical, so that a path the code under test resolves compares equal to the test's own.
         m_path = std::filesystem::canonical(pattern);
     }
@@ -43,9 +41,7 @@ private:
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
         for (auto entry = fs::directory_iterator(folder, ignored); !ignored && entry != fs::directory_iterator();
              entry.increment(ignored)) {
-            if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
-                open_up(entry->path());
-            }
+            if (entry->symlink_status(ignored).type() == fs::file_type::directory) open_up(entry->path());
         }
     }
 
@@ -64,9 +60,8 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
 // The names of the entries directly in a folder.
 inline std::set<std::string> names_in(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
-    }
     return names;
 }
 
