@@ -102,6 +102,11 @@ try {
   const context = await browser.newContext({ viewport: { width: 1080, height: 480 } });
   await context.route('**/*', (route) => route.abort());
   await context.route(`${ORIGIN}/**`, serve);
+  // The page's modules are served unbundled, so the version that the build defines is set here.
+  const { version } = JSON.parse(await readFile(new URL('../../config/app.json', import.meta.url), 'utf8'));
+  await context.addInitScript((v) => {
+    window.__QM_APP_VERSION__ = v;
+  }, version);
   await context.addInitScript(() => {
     window.__QUILLMARQUEE_INTERNALS__ = {
       invoke: () => Promise.resolve(null),
