@@ -25,12 +25,9 @@ bool any_child_running() {
     while (const dirent* entry = readdir(proc.get())) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
         const std::string path = std::string("/proc/") + entry->d_name + "/stat";
-        std::FILE* file = std::fopen(path.c_str(), "re");
-        if (!file) continue;
+        handle<std::FILE, std::fclose> file(std::fopen(path.c_str(), "re"));
         char line[512];
-        const bool read = std::fgets(line, sizeof line, file) != nullptr;
-        std::fclose(file);
-        if (!read) continue;
+        if (!file || !std::fgets(line, sizeof line, file.get())) continue;
         // The command name may hold spaces and parentheses; the fields after the last ')' do not.
         const char* after = std::strrchr(line, ')');
         char state = 0;
