@@ -66,6 +66,7 @@ class SessionBus:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=10)
+        self.process.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 

@@ -45,12 +45,14 @@ def free_port():
 
 
 class Display:
-    """A private Xvfb server."""
+    """A private Xvfb server. It never resets: by default Xvfb resets once its last client has gone,
+    and a connection made during the reset is closed at once, which the tests' short-lived
+    connections (each poll opens one) met after the program had ended."""
 
     def __init__(self):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         number = b""
