@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <glib-unix.h>
@@ -49,6 +50,7 @@ public:
     backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
     ~backend() override {
         for (guint source : m_signal_sources) g_source_remove(source);
+        if (m_settle_timeout) g_source_remove(m_settle_timeout);
     }
 
     result<int> run(const shell::app_context& context, shell::page_channel channel) override;
@@ -65,6 +67,7 @@ private:
     void on_filter_ready(result<content_filter_ptr> filter);
     void load_pages();
     void on_window_destroyed();
+    void end_loop();
     window_lookup lookup() {
         return [this](std::string_view label) -> GtkWindow* {
             for (auto& entry : m_windows)
@@ -89,7 +92,14 @@ private:
     origin_filter_compiler m_filter_compiler;
     content_filter_ptr m_filter;
     bool m_pages_loaded = false;
+    std::size_t m_settling = 0;
+    guint m_settle_timeout = 0;
+    bool m_loop_ended = false;
 };
+
+// How long an ending program waits for its pages' last storage writes to arrive: a web process
+// that hangs must not keep it from ending.
+constexpr guint settle_limit_ms = 2000;
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<std::pair<const shell::app_context*, WebKitWebView*>*>(data);
@@ -191,6 +201,12 @@ result<void> backend::open_windows(const shell::app_context& context) {
         entry.window->watch_borders(entry.view->widget());
         entry.window->watch_caption(entry.view->view());
         entry.window->on_destroyed([this] { on_window_destroyed(); });
+        // Closing the last window ends the program through request_exit, which closes it later.
+        entry.window->on_close_request([this] {
+            if (m_open != 1) return false;
+            request_exit(0);
+            return true;
+        });
         m_windows.push_back(std::move(entry));
     }
     if (automation && !m_windows.empty()) {
@@ -271,7 +287,36 @@ void backend::request_exit(int status) {
     m_finished = true;
     m_status = status;
     for (auto& entry : m_windows) entry.view->stop_reloading();
-    if (m_running) gtk_main_quit();
+    if (!m_running) return;
+    // A save the page made just before may still be on its way to WebKit's network process, which
+    // writes the store, and the teardown would drop it: the loop ends once every page's writes have
+    // arrived. The windows go out of sight at once.
+    if (m_pages_loaded) {
+        for (auto& entry : m_windows) {
+            if (!entry.window->widget()) continue; // closed before, with its view
+            gtk_widget_hide(GTK_WIDGET(entry.window->widget()));
+            ++m_settling;
+            entry.view->after_storage_writes([this] {
+                if (m_settling > 0 && --m_settling == 0) end_loop();
+            });
+        }
+    }
+    if (m_settling == 0) return end_loop();
+    m_settle_timeout = g_timeout_add(
+        settle_limit_ms,
+        [](gpointer self) -> gboolean {
+            static_cast<backend*>(self)->m_settle_timeout = 0;
+            static_cast<backend*>(self)->end_loop();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void backend::end_loop() {
+    if (m_loop_ended) return;
+    m_loop_ended = true;
+    if (m_settle_timeout) g_source_remove(std::exchange(m_settle_timeout, 0));
+    gtk_main_quit();
 }
 
 } // namespace

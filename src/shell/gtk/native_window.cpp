@@ -125,6 +125,11 @@ native_window::native_window(const config::window_record& record, const shell::r
                          if (auto callback = std::move(self->m_on_destroyed)) callback();
                      }),
                      this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                         auto* self = static_cast<native_window*>(data);
+                         return self->m_on_close_request && self->m_on_close_request() ? TRUE : FALSE;
+                     }),
+                     this);
     if (record.maximized) gtk_window_maximize(m_window);
     if (record.fullscreen) gtk_window_fullscreen(m_window);
 }

@@ -33,6 +33,9 @@ public:
     void show();
     // Called once when the window is gone, whoever destroyed it.
     void on_destroyed(std::function<void()> callback) { m_on_destroyed = std::move(callback); }
+    // Asked when the window manager (Alt+F4, say) asks the window to close; true keeps the window,
+    // which its owner then closes itself.
+    void on_close_request(std::function<bool()> callback) { m_on_close_request = std::move(callback); }
 
 private:
     GtkWindow* m_window = nullptr; // owned by GTK's top-level list until destroyed
@@ -40,6 +43,7 @@ private:
     bool m_resizable = true;
     gobject_ptr<GdkPixbuf> m_icon;
     std::function<void()> m_on_destroyed;
+    std::function<bool()> m_on_close_request;
     std::unique_ptr<caption_drag> m_caption;
 };
 

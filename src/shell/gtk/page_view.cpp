@@ -18,6 +18,17 @@ constexpr std::chrono::seconds crash_window{60};
 // so no answer is ever spliced into script source.
 constexpr const char* settle_body = "window.__QUILLMARQUEE_INTERNALS__.settle(id, ok, text);";
 
+// The page's storage calls travel to the network process on one connection and are handled there in
+// order, so the answer to a storage question sent after them means they have all arrived. Asked in
+// a script world of its own, where the page's scripts cannot replace the function.
+constexpr const char* storage_question = "await indexedDB.databases();";
+constexpr const char* storage_world = "quillmarquee-storage";
+
+struct storage_answer {
+    std::weak_ptr<page_view*> view;
+    std::function<void()> done;
+};
+
 // Without a GPU, WebKit's accelerated compositing runs through a software GL and costs several
 // cores to scroll a text; painting without it is smooth at a tenth of the cost.
 bool has_render_node() {
@@ -145,6 +156,20 @@ void page_view::settle(double id, bool ok, const std::string& text) {
         &args, "text", g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))));
     webkit_web_view_call_async_javascript_function(m_view, settle_body, -1, g_variant_dict_end(&args), nullptr, nullptr,
                                                    nullptr, nullptr, nullptr);
+}
+
+void page_view::after_storage_writes(std::function<void()> done) {
+    webkit_web_view_call_async_javascript_function(
+        m_view, storage_question, -1, nullptr, storage_world, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<storage_answer> answer(static_cast<storage_answer*>(data));
+            GError* raw_error = nullptr;
+            gobject_ptr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+            gerror_ptr error(raw_error);
+            if (auto alive = answer->view.lock(); alive && *alive) answer->done();
+        },
+        new storage_answer{m_alive, std::move(done)});
 }
 
 gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -42,6 +42,11 @@ public:
     // Called when the web process has ended unexpectedly too often to go on.
     void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
 
+    // Calls `done` once WebKit's network process, which writes the store, has taken every storage
+    // write the page made before this call, or once the question has failed (no page, a web
+    // process gone). Not called when the view goes first.
+    void after_storage_writes(std::function<void()> done);
+
     // Delivers the answer of one page call.
     void settle(double id, bool ok, const std::string& text);
 
