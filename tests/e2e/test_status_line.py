@@ -35,27 +35,41 @@ class StatusLineInView(ProgramTestCase):
         subprocess.run(["convert", screen, "-crop", f"{width}x{height}+{x}+{y}", "+repage", crop], check=True)
         return crop
 
+    def differing(self, first, second):
+        """How many pixels of two crops differ."""
+        compared = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True, text=True)
+        return float(compared.stderr.split()[0])
+
     def test_a_message_shows_inside_the_window_at_the_default_size(self):
         program = self.program
+        # The empty line as it is painted before the message; the line is sticky, so the message
+        # comes in the same place.
+        empty = self.status_box()
+        blank = self.screen_crop("status-empty", empty)
         program.click("#addPromptBtn")
         shown = self.status_box()
         self.assertEqual(shown["text"], MESSAGE)
+        self.assertEqual([shown[side] for side in ("left", "top", "right", "bottom")],
+                         [empty[side] for side in ("left", "top", "right", "bottom")])
         self.assertEqual((shown["width"], shown["height"]), (1080, 480))
         self.assertTrue(0 <= shown["left"] and shown["right"] <= 1080 and 0 <= shown["top"] and shown["bottom"] <= 480,
                         shown)
         self.assertTrue(shown["onTop"], shown)
         program.screenshot("status-line-message.png")
-        with_message = self.screen_crop("status-with-message", shown)
 
-        # Once the line has cleared itself, the same place on screen looks different: the message was
-        # painted there, in the window, not somewhere below the panel's visible part.
+        # The message is painted there on the screen, in the window, not somewhere below the panel's
+        # visible part. The screen may show it a frame or two after the page has it, so the crop is
+        # taken again until it does, within the message's life.
+        def painted():
+            crop = self.screen_crop("status-with-message", shown)
+            return crop if self.differing(crop, blank) > 50 else None
+
+        with_message = wait_for(painted, timeout=2.5, what="the message on screen")
+
+        # Once the line has cleared itself, the same place looks different again.
         wait_for(lambda: self.status_box()["text"] == "", what="the status line to clear")
         cleared = self.screen_crop("status-cleared", shown)
-        compared = subprocess.run(["compare", "-metric", "AE", with_message, cleared, "null:"],
-                                  capture_output=True, text=True)
-        differing = float(compared.stderr.split()[0])
-        self.assertGreater(differing, 50, "no message painted where the status line is")
-
+        self.assertGreater(self.differing(with_message, cleared), 50, "the message stayed painted after it cleared")
 
 if __name__ == "__main__":
     unittest.main()
