@@ -8,7 +8,7 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../../tests/page/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PAGE_ROOT = path.resolve(here, '..', '..', 'page');
@@ -86,18 +86,7 @@ async function measure({ bytes, runs }) {
   };
 }
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ],
-});
+const browser = await launchChromium();
 try {
   const context = await browser.newContext({ viewport: { width: 1080, height: 480 } });
   await context.route('**/*', (route) => route.abort());

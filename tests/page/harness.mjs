@@ -38,7 +38,7 @@ import { after } from 'node:test';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const DIST = path.resolve(process.env.QM_PAGE_DIST || path.join(here, '..', '..', 'dist'));
@@ -63,21 +63,10 @@ const CONTENT_TYPES = {
   '.ico': 'image/vnd.microsoft.icon',
 };
 
-const LAUNCH_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
 let browser_promise = null;
 
 function browser() {
-  // launch() gives every run a fresh temporary profile; the system Chromium is used, never a download.
-  browser_promise ??= chromium.launch({ executablePath: '/usr/bin/chromium', args: LAUNCH_ARGS });
+  browser_promise ??= launchChromium();
   return browser_promise;
 }
 
