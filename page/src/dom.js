@@ -15,10 +15,23 @@ export function byId(id) {
 // or until clearWarning. Messages shown meanwhile follow it on the same line instead of hiding it.
 let warning = null;
 
+// The same warning held for as long as the shell says that the disk cannot keep saves (it is full
+// or read-only), where the web view's storage takes every save without a word. The status line
+// rests on it instead of going blank.
+let held = null;
+
 // The latest showing: its text and the warning it carries (null for a plain message).
 let latest = { text: '', warning: null };
 
 const WARNING_JOINER = ' · ';
+
+function inForce() {
+  return warning ?? held;
+}
+
+function restingText() {
+  return held === null ? '' : held.text;
+}
 
 function render(text) {
   const line = byId('status');
@@ -27,8 +40,9 @@ function render(text) {
   // The warning line stands in for the status line while the settings panel, and the status
   // line with it, is collapsed; the style sheet shows it only then.
   const warningLine = byId('saveWarning');
-  warningLine.textContent = warning === null ? '' : warning.text;
-  warningLine.hidden = warning === null;
+  const shown = inForce();
+  warningLine.textContent = shown === null ? '' : shown.text;
+  warningLine.hidden = shown === null;
 }
 
 // Each showing owns its timer, which empties the line only while the line still shows its text.
@@ -40,14 +54,15 @@ function show(text, carried) {
     if (carried !== null && warning === carried) warning = null;
     const line = byId('status');
     const kept = latest.warning !== null && latest.warning === warning;
-    render(line.textContent === text && !kept ? '' : line.textContent);
+    render(line.textContent === text && !kept ? restingText() : line.textContent);
   }, STATUS_CLEAR_MS);
 }
 
 export function showStatus(message) {
   const text = String(message);
-  if (warning === null) show(text, null);
-  else show(warning.text + WARNING_JOINER + text, warning);
+  const carried = inForce();
+  if (carried === null) show(text, null);
+  else show(carried.text + WARNING_JOINER + text, carried);
 }
 
 // The text of a failure for the status line: an error's message, else the value itself (the
@@ -67,7 +82,22 @@ export function clearWarning() {
   if (warning === null) return;
   warning = null;
   const line = byId('status');
-  render(latest.warning !== null && line.textContent === latest.text ? '' : line.textContent);
+  render(latest.warning !== null && line.textContent === latest.text ? restingText() : line.textContent);
+}
+
+// Holds the warning until releaseWarning; a message on the line stays until its own time is up.
+export function holdWarning(message) {
+  held = { text: String(message) };
+  const line = byId('status');
+  render(line.textContent === '' ? held.text : line.textContent);
+}
+
+export function releaseWarning() {
+  if (held === null) return;
+  const released = held;
+  held = null;
+  const line = byId('status');
+  render(line.textContent === released.text ? '' : line.textContent);
 }
 
 // The version texts are optional decoration: a missing element is skipped, never an error.

@@ -1,10 +1,10 @@
 // Start-up: runs once per document load, in this order, and then leaves everything to events.
-import { initState } from './state.js';
+import { initState, lastSavedRecord, showSavesKept } from './state.js';
 import { isWindows } from './platform.js';
 import { byId, showVersion } from './dom.js';
-import { invoke } from './channel.js';
+import { invoke, onShellEvent } from './channel.js';
 import { renderAll, renderFloatingButton } from './render.js';
-import { setEditMode, wirePlainTextInput } from './edit.js';
+import { setEditMode, commitEdit, wirePlainTextInput } from './edit.js';
 import { togglePlay, startCountdown } from './engine.js';
 import { addPreset, previousPreset, nextPreset, wirePresetList } from './presets.js';
 import { toggleFloating } from './floating.js';
@@ -30,7 +30,7 @@ showVersion();
 
 // Handlers are wrapped so that none of them receives the event as an argument.
 const CLICK_HANDLERS = [
-  // Closing does not commit the edit and does not wait for the answer: the program is ending.
+  // The page does not wait for the answer: the program is ending, and its close takes the edit in.
   ['closeBtn', () => invoke('exit_app')],
   [
     'helpBtn',
@@ -58,3 +58,15 @@ for (const [id, handler] of CLICK_HANDLERS) {
 wireSettingsControls();
 byId('startFloatingBtn').addEventListener('click', () => toggleFloating());
 renderFloatingButton();
+
+// However the program closes (this close button, the window manager, a signal), the shell asks
+// first: the edit is taken in, and the record last saved goes to the shell, which makes sure the
+// store holds it once WebKit has finished. While the disk cannot keep saves, the warning stays.
+onShellEvent('closing', () => {
+  commitEdit();
+  return lastSavedRecord();
+});
+onShellEvent('saves', (kept) => {
+  showSavesKept(kept === 1);
+  return true;
+});

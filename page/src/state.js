@@ -1,6 +1,6 @@
 // The page's one state record: its shape, the repair of whatever storage holds,
 // and the write-through save; beside it the playback state, which is never stored.
-import { showWarning, clearWarning } from './dom.js';
+import { showWarning, clearWarning, holdWarning, releaseWarning } from './dom.js';
 import { DEFAULT_STATE } from './defaults.js';
 
 export { DEFAULT_STATE };
@@ -16,6 +16,10 @@ const SAVE_REFUSED_MESSAGE = '无法保存更改：本地存储已满或不可�
 
 // The page's one record, set once by initState at start-up and changed in place afterwards.
 export let state;
+
+// The text of the latest save that the storage took, or null before the first: what the shell is
+// handed at its close, to make sure the store holds it once WebKit has finished writing.
+let lastSaved = null;
 
 // The page's one playback state. A frame request is pending exactly while `playing` is on;
 // a `lastFrameTime` of 0 means no frame has been seen since playback started.
@@ -102,16 +106,29 @@ export function loadState() {
 }
 
 export function saveState(record) {
+  const text = JSON.stringify(record);
   try {
-    localStorage.setItem(STORAGE_KEY, JSON.stringify(record));
+    localStorage.setItem(STORAGE_KEY, text);
   } catch {
     // The in-memory record stays in force. Every refusal is told, and the action's own message
     // that follows in the same handler is shown after the warning instead of over it.
     showWarning(SAVE_REFUSED_MESSAGE);
     return;
   }
+  lastSaved = text;
   // The whole record is stored now, so an earlier warning that changes are lost no longer holds.
   clearWarning();
+}
+
+export function lastSavedRecord() {
+  return lastSaved;
+}
+
+// The storage takes saves even when the disk under it cannot keep them; the shell, which watches
+// the disk, says when that is so, and the warning stays up for as long as it lasts.
+export function showSavesKept(kept) {
+  if (kept) releaseWarning();
+  else holdWarning(SAVE_REFUSED_MESSAGE);
 }
 
 export function initState() {

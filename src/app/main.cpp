@@ -2,14 +2,19 @@
 #include "app/process_start.hpp"
 #include "app/startup.hpp"
 #include "embedded/page_assets.hpp"
+#include "support/exit_signals.hpp"
 
 // The program takes no command-line options; whatever the command line holds is ignored.
 int main(int, char**) {
+    // First of all, so that SIGTERM, SIGINT or SIGHUP during start-up waits for the teardown instead
+    // of ending the process (the command that starts the program has blocked them already).
+    qm::block_exit_signals();
     qm::app::open_standard_descriptors();
     qm::app::ignore_file_size_signal();
-    // Made first, since it takes over SIGTERM, SIGINT and SIGHUP: one arriving during start-up
-    // then waits for the event loop instead of ending the process with no teardown.
+    // Made first, since it takes over the closing signals; from then on a pending one is handled,
+    // and it waits for the event loop.
     std::unique_ptr<qm::shell::backend> backend = qm::shell::make_backend();
+    qm::unblock_exit_signals();
 
     qm::app::startup_hooks hooks;
     hooks.assets = qm::generated::page_asset_table;

@@ -8,6 +8,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from Xlib import X, display as xdisplay
@@ -248,36 +249,29 @@ class Signals(unittest.TestCase):
                 finally:
                     again.close()
 
-    def test_a_signal_during_start_up_ends_with_status_0(self):
+    def test_sigterm_soon_after_the_start_closes_normally(self):
+        # From the first instruction of the command the closing signals wait for the teardown, also
+        # while the system still loads WebKit for the program. The start returns once the exec has
+        # happened.
         display = Display()
         self.addCleanup(display.close)
-        work = tempfile.mkdtemp(prefix="qm-start-")
-        self.addCleanup(shutil.rmtree, work, True)
-        env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=work, XDG_RUNTIME_DIR=work,
-                   GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
-        program = start_directly(env)
-        try:
-            # As soon as the program handles SIGTERM, long before its window shows. The status is
-            # read only once the program runs, not the forked interpreter before its exec.
-            binary = os.path.realpath(BINARY)
-
-            def takes_sigterm():
+        for delay_ms in (80, 100, 120, 140, 160):
+            with self.subTest(delay_ms=delay_ms):
+                work = tempfile.mkdtemp(prefix="qm-start-")
+                self.addCleanup(shutil.rmtree, work, True)
+                env = dict(os.environ, DISPLAY=display.name, XDG_DATA_HOME=work, XDG_RUNTIME_DIR=work,
+                           GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1", WEBKIT_A11Y_BUS_ADDRESS="")
+                program = start_directly(env)
+                started = time.monotonic()
                 try:
-                    if os.path.realpath(f"/proc/{program.pid}/exe") != binary:
-                        return False
-                    with open(f"/proc/{program.pid}/status") as f:
-                        caught = next(line for line in f if line.startswith("SigCgt:")).split()[1]
-                except (OSError, StopIteration):
-                    return False
-                return bool(int(caught, 16) & (1 << (signal.SIGTERM - 1)))
-            wait_for(takes_sigterm, what="the program to take SIGTERM")
-            program.send_signal(signal.SIGTERM)
-            _, stderr = program.communicate(timeout=60)
-            self.assertEqual((program.returncode, stderr), (0, b""))
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.wait()
+                    time.sleep(max(0.0, started + delay_ms / 1000 - time.monotonic()))
+                    program.send_signal(signal.SIGTERM)
+                    _, stderr = program.communicate(timeout=60)
+                    self.assertEqual((program.returncode, stderr), (0, b""))
+                finally:
+                    if program.poll() is None:
+                        program.kill()
+                        program.wait()
 
 
 class StandardDescriptors(unittest.TestCase):

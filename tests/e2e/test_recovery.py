@@ -11,7 +11,7 @@ from .harness import Program, processes, wait_for
 
 def web_process(pid):
     """The program's WebKit web process, or None while it has none."""
-    return next((child for child in processes.tree(pid) if processes.command_name(child) == "WebKitWebProces"), None)
+    return processes.descendant_named(pid, "WebKitWebProces")
 
 
 def settled_web_process(program, pid, previous):

@@ -7,11 +7,13 @@ import hashlib
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
 
-from .harness import DisplayTestCase, Program, wait_for
+from .harness import DisplayTestCase, Program, pointer_click, wait_for
+from .harness.store_files import stored_record
 
 NOTICE_TITLE = "墨岚笺 · 文稿数据"
 APP = "com.quillmarquee.app"
@@ -26,6 +28,7 @@ STORED = {
                  "mirrorMode": False, "loopPlayback": True},
 }
 RECORD = json.dumps(STORED, ensure_ascii=False, separators=(",", ":"))
+REFUSED = "无法保存更改：本地存储已满或不可用，退出后本次修改将丢失"
 
 
 def files_under(folder):
@@ -154,6 +157,60 @@ class StoreFaults(DisplayTestCase):
             self.assertEqual(json.loads(freed.stored_state())["settings"]["fontColor"], "#fbbf24")
             self.assertEqual(self.notices(freed), [])
             self.close(freed)
+
+    def test_a_disk_that_fills_during_the_run_is_told_and_the_close_keeps_the_change(self):
+        home = self.small_disk("8m")
+        self.save_record(home)
+        with self.program(home) as program:
+            self.assert_shows_record(program)
+            self.assertEqual(self.notices(program), [])
+            filler = fill_disk(home)
+            status = "return document.getElementById('status').textContent;"
+            # The watch on the disk looks every few seconds; the line holds the warning from then on.
+            wait_for(lambda: program.run(status) == REFUSED, timeout=15, what="the warning")
+            program.screenshot_screen("store-full-during-run.png")
+            pointer_click(program, "#prevBtn")
+            wait_for(lambda: program.run(status) == REFUSED + " · 已切换: 开场白", what="the switch")
+
+            program.close_window()
+            (dialog,) = wait_for(lambda: self.notices(program), what="the dialog that the changes were not saved")
+            program.screenshot_screen("store-full-at-close.png")
+            self.assertFalse(os.path.exists(program.status_file))
+            self.assertEqual(json.loads(stored_record(home))["currentIndex"], 1)
+            # Space is freed, and the user tries again.
+            os.unlink(filler)
+            program.xdotool("windowfocus", "--sync", dialog)
+            program.xdotool("key", "Return")
+            self.assertEqual(program.exit_status(), 0)
+        self.assertEqual(json.loads(stored_record(home))["currentIndex"], 0)
+        with self.program(home) as again:
+            self.assertEqual(again.shown()["active"], 0)
+            self.assertEqual(self.notices(again), [])
+
+    def test_a_foreign_file_in_the_store_folder_leaves_the_newest_record_in_place(self):
+        home = self.data_home()
+        self.save_record(home)
+        newer = json.dumps(dict(STORED, currentIndex=0), ensure_ascii=False, separators=(",", ":"))
+        # A run that saved a newer record and was killed: the last-good copy still holds the older.
+        with self.program(home) as killed:
+            killed.run("localStorage.setItem('prompter-state', arguments[0]);", newer)
+            wait_for(lambda: stored_record(home) == newer, what="the newer record on disk")
+            os.kill(killed.pid(), signal.SIGKILL)
+            killed.exit_status()
+        wait_for(lambda: not holding_files_under(home), what="the store to be closed")
+        data = os.path.join(home, APP)
+        foreign = os.path.join(data, "localstorage", ".directory")
+        with open(foreign, "w") as f:
+            f.write("[Dolphin]\nViewMode=1\n")
+        folders = sorted(os.listdir(data))
+
+        with self.program(home) as after:
+            self.assertEqual(after.stored_state(), newer)
+            self.assertEqual(self.notices(after), [])
+            self.close(after)
+        self.assertEqual(sorted(os.listdir(data)), folders)
+        with open(foreign) as f:
+            self.assertEqual(f.read(), "[Dolphin]\nViewMode=1\n")
 
     def test_a_damaged_store_comes_back_from_the_last_good_copy_and_is_kept(self):
         def truncate(path):

@@ -27,6 +27,9 @@
 //   release(cmd, answer)      settles the oldest held call of cmd with { value } or { error }.
 //   stored()                  promise of the raw "prompter-state" text (null when absent).
 //   setStorageFull(on)        makes saves fail or succeed from now on.
+//   shellEvent(name, detail)  sends the page one of the shell's events as the shell does (its close:
+//                             'closing'; whether saves are kept: 'saves' with 1 or 0) and returns
+//                             promise of the page's answer.
 //   errors                    uncaught page errors (Error objects), collected as they occur.
 //   close()                   closes the context.
 // Also exported: base64Utf8(text) (the form of a file-read answer), CLOCK_START, STORAGE_KEY,
@@ -83,7 +86,15 @@ after(async () => {
 function page_setup({ answers, storage, storage_key, storage_full }) {
   const double = { calls: [], answers, held: [], storageFull: storage_full };
   window.__qmDouble = double;
+  const listeners = new Map();
   window.__QUILLMARQUEE_INTERNALS__ = {
+    listen(name, handler) {
+      listeners.set(name, handler);
+    },
+    notify(name, detail) {
+      const handler = listeners.get(name);
+      return handler === undefined ? undefined : handler(detail);
+    },
     invoke(cmd, args = {}) {
       double.calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? null)) });
       const answer = double.answers[cmd];
@@ -191,6 +202,8 @@ export async function openPage({
       page.evaluate((value) => {
         window.__qmDouble.storageFull = value;
       }, on),
+    shellEvent: (name, detail) =>
+      page.evaluate(([n, d]) => window.__QUILLMARQUEE_INTERNALS__.notify(n, d), [name, detail]),
     close: () => context.close(),
   };
 }

@@ -1,42 +1,19 @@
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+#include "shell/gtk/backend.hpp"
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <utility>
-#include <vector>
 
-#include <glib-unix.h>
-
-#include "shell/core/backend.hpp"
 #include "shell/core/instance.hpp"
+#include "shell/core/page_origin.hpp"
 #include "shell/core/paths.hpp"
-#include "shell/gtk/content_filter.hpp"
-#include "shell/gtk/dialogs.hpp"
-#include "shell/gtk/handles.hpp"
-#include "shell/gtk/instance_guard.hpp"
-#include "shell/gtk/native_window.hpp"
 #include "shell/gtk/page_scheme.hpp"
-#include "shell/gtk/page_view.hpp"
 #include "shell/gtk/store_notice.hpp"
-#include "shell/gtk/web_processes.hpp"
-#include "shell/gtk/window_ops.hpp"
-#include "shell/store/guard.hpp"
 #include "support/fatal.hpp"
 
 namespace qm::gtk {
 namespace {
-
-// A window with the page it shows.
-struct window_entry {
-    std::unique_ptr<native_window> window;
-    std::unique_ptr<page_view> view;
-};
 
 using application_info_ptr = ref_ptr<WebKitApplicationInfo, webkit_application_info_ref, webkit_application_info_unref>;
 
@@ -45,61 +22,8 @@ GLogWriterOutput discard_log(GLogLevelFlags, const GLogField*, gsize, gpointer) 
     return G_LOG_WRITER_HANDLED;
 }
 
-class backend final : public shell::backend {
-public:
-    backend() : m_dialogs(lookup()), m_window_ops(lookup()) { watch_exit_signals(); }
-    ~backend() override {
-        for (guint source : m_signal_sources) g_source_remove(source);
-        if (m_settle_timeout) g_source_remove(m_settle_timeout);
-    }
-
-    result<int> run(const shell::app_context& context, shell::page_channel channel) override;
-    // Ends the loop once; later requests (a signal during the teardown, say) change nothing.
-    void request_exit(int status) override;
-    services::platform_ports ports() override {
-        return {m_dialogs, m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
-    }
-
-private:
-    result<void> open_windows(const shell::app_context& context);
-    void watch_exit_signals();
-    bool claim_data_folder(const shell::app_context& context);
-    void on_filter_ready(result<content_filter_ptr> filter);
-    void load_pages();
-    void on_window_destroyed();
-    void end_loop();
-    window_lookup lookup() {
-        return [this](std::string_view label) -> GtkWindow* {
-            for (auto& entry : m_windows)
-                if (entry.window->label() == label) return entry.window->widget();
-            return nullptr;
-        };
-    }
-
-    shell::page_channel m_channel;
-    gobject_ptr<WebKitWebsiteDataManager> m_data;
-    gobject_ptr<WebKitWebContext> m_context;
-    std::vector<window_entry> m_windows;
-    std::optional<store::guard> m_store;
-    std::size_t m_open = 0;
-    bool m_running = false;
-    bool m_finished = false;
-    int m_status = 0;
-    dialogs m_dialogs;
-    window_ops m_window_ops;
-    std::vector<guint> m_signal_sources;
-    instance_guard m_instance;
-    origin_filter_compiler m_filter_compiler;
-    content_filter_ptr m_filter;
-    bool m_pages_loaded = false;
-    std::size_t m_settling = 0;
-    guint m_settle_timeout = 0;
-    bool m_loop_ended = false;
-};
-
-// How long an ending program waits for its pages' last storage writes to arrive: a web process
-// that hangs must not keep it from ending.
-constexpr guint settle_limit_ms = 2000;
+// How often the disk under the store is looked at while the page runs: a statvfs and a few stats.
+constexpr guint saves_watch_seconds = 3;
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<std::pair<const shell::app_context*, WebKitWebView*>*>(data);
@@ -117,6 +41,30 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      self->second);
 }
 
+} // namespace
+
+backend::backend() : m_dialogs(lookup()), m_window_ops(lookup()) {
+    watch_exit_signals();
+}
+
+backend::~backend() {
+    for (guint source : m_signal_sources) g_source_remove(source);
+    if (m_settle_timeout) g_source_remove(m_settle_timeout);
+    if (m_saves_watch) g_source_remove(m_saves_watch);
+}
+
+services::platform_ports backend::ports() {
+    return {m_dialogs, m_window_ops, [](std::function<void()> work) { post_to_main(std::move(work)); }};
+}
+
+window_lookup backend::lookup() {
+    return [this](std::string_view label) -> GtkWindow* {
+        for (auto& entry : m_windows)
+            if (entry.window->label() == label) return entry.window->widget();
+        return nullptr;
+    };
+}
+
 result<int> backend::run(const shell::app_context& context, shell::page_channel channel) {
     m_channel = std::move(channel);
     // A second start for the same data folder hands over to the first and touches nothing.
@@ -131,21 +79,12 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
     if (auto opened = open_windows(context); !opened) return error{"Failed to setup app: " + opened.error_message()};
 
     m_running = true;
-    if (!m_finished) gtk_main();
-    m_running = false;
-
-    // Views go before their windows and the context last, so the web processes shut down in order.
-    for (auto& entry : m_windows) entry.view.reset();
-    m_windows.clear();
-    m_context.reset();
-    m_data.reset();
-    // The store is looked after once WebKit's processes have written it and gone; a network process
-    // that outlives the wait leaves the last-good copy as it was, which is never wrong.
-    if (m_store) {
-        if (wait_for_web_processes(std::chrono::seconds(5))) m_store->after_clean_close();
-        m_store.reset();
+    if (!m_finished) {
+        watch_saves();
+        gtk_main();
     }
-    return m_status;
+    m_running = false;
+    return finish_run();
 }
 
 result<void> backend::open_windows(const shell::app_context& context) {
@@ -201,11 +140,19 @@ result<void> backend::open_windows(const shell::app_context& context) {
         entry.window->watch_borders(entry.view->widget());
         entry.window->watch_caption(entry.view->view());
         entry.window->on_destroyed([this] { on_window_destroyed(); });
-        // Closing the last window ends the program through request_exit, which closes it later.
+        // Closing the last window ends the program, by the user's hand, through the close; the
+        // window goes with the teardown.
         entry.window->on_close_request([this] {
             if (m_open != 1) return false;
-            request_exit(0);
+            close(0, close_cause::user);
             return true;
+        });
+        const std::size_t index = m_windows.size();
+        // A page that has just loaded (again, after its web process ended) starts without the
+        // warning, so it is told at once if saves cannot be kept.
+        entry.view->on_loaded([this, index] {
+            m_windows[index].told_saves_kept = true;
+            check_saves();
         });
         m_windows.push_back(std::move(entry));
     }
@@ -248,22 +195,6 @@ void backend::load_pages() {
     }
 }
 
-void backend::watch_exit_signals() {
-    // SIGTERM (log-out, kill), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal went away)
-    // close the program as its window's close does: the loop ends with status 0 and the same
-    // teardown runs. GLib's handler takes them on whichever thread they arrive; one that comes
-    // before the loop runs is kept until it does.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        m_signal_sources.push_back(g_unix_signal_add(
-            signal,
-            [](gpointer self) -> gboolean {
-                static_cast<backend*>(self)->request_exit(0);
-                return G_SOURCE_CONTINUE;
-            },
-            this));
-    }
-}
-
 bool backend::claim_data_folder(const shell::app_context& context) {
     const std::string& identifier = context.config.identifier;
     std::optional<std::filesystem::path> folder;
@@ -277,49 +208,32 @@ bool backend::claim_data_folder(const shell::app_context& context) {
     return m_instance.claim(id, folder) == instance_guard::outcome::first;
 }
 
-void backend::on_window_destroyed() {
-    // When the last window is gone nothing prevents the exit, and the loop ends with status 0.
-    if (m_open > 0 && --m_open == 0) request_exit(0);
-}
-
-void backend::request_exit(int status) {
-    if (m_finished) return;
-    m_finished = true;
-    m_status = status;
-    for (auto& entry : m_windows) entry.view->stop_reloading();
-    if (!m_running) return;
-    // A save the page made just before may still be on its way to WebKit's network process, which
-    // writes the store, and the teardown would drop it: the loop ends once every page's writes have
-    // arrived. The windows go out of sight at once.
-    if (m_pages_loaded) {
-        for (auto& entry : m_windows) {
-            if (!entry.window->widget()) continue; // closed before, with its view
-            gtk_widget_hide(GTK_WIDGET(entry.window->widget()));
-            ++m_settling;
-            entry.view->after_storage_writes([this] {
-                if (m_settling > 0 && --m_settling == 0) end_loop();
-            });
-        }
-    }
-    if (m_settling == 0) return end_loop();
-    m_settle_timeout = g_timeout_add(
-        settle_limit_ms,
+void backend::watch_saves() {
+    // The web view takes every save without a word when the disk cannot keep it, full or read-only:
+    // the disk is looked at every few seconds, and each page is told when saves cannot be kept and
+    // when they can again.
+    if (!m_store) return;
+    m_saves_watch = g_timeout_add_seconds(
+        saves_watch_seconds,
         [](gpointer self) -> gboolean {
-            static_cast<backend*>(self)->m_settle_timeout = 0;
-            static_cast<backend*>(self)->end_loop();
-            return G_SOURCE_REMOVE;
+            static_cast<backend*>(self)->check_saves();
+            return G_SOURCE_CONTINUE;
         },
         this);
 }
 
-void backend::end_loop() {
-    if (m_loop_ended) return;
-    m_loop_ended = true;
-    if (m_settle_timeout) g_source_remove(std::exchange(m_settle_timeout, 0));
-    gtk_main_quit();
+void backend::check_saves() {
+    if (!m_store || m_finished) return;
+    const bool kept = m_store->saves_kept();
+    for (std::size_t i = 0; i < m_windows.size(); ++i) {
+        window_entry& entry = m_windows[i];
+        if (!entry.view || entry.told_saves_kept == kept) continue;
+        entry.view->tell_saves_kept(kept, [this, i, kept](bool taken) {
+            if (taken) m_windows[i].told_saves_kept = kept;
+        });
+    }
 }
 
-} // namespace
 } // namespace qm::gtk
 
 namespace qm::shell {

@@ -24,9 +24,18 @@ constexpr const char* settle_body = "window.__QUILLMARQUEE_INTERNALS__.settle(id
 constexpr const char* storage_question = "await indexedDB.databases();";
 constexpr const char* storage_world = "quillmarquee-storage";
 
+// The shell's events reach the page through the channel's start script, with the event's name and
+// detail as arguments, never as script text.
+constexpr const char* notify_body = "return window.__QUILLMARQUEE_INTERNALS__.notify(name, detail);";
+
 struct storage_answer {
     std::weak_ptr<page_view*> view;
     std::function<void()> done;
+};
+
+struct page_answer {
+    std::weak_ptr<page_view*> view;
+    std::function<void(JSCValue*)> done;
 };
 
 // Without a GPU, WebKit's accelerated compositing runs through a software GL and costs several
@@ -100,6 +109,11 @@ page_view::page_view(WebKitWebContext* context, const shell::page_channel& chann
     g_signal_connect(m_view, "permission-request", G_CALLBACK(deny_permission), nullptr);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(trim_context_menu), nullptr);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                         auto* self = static_cast<page_view*>(data);
+                         if (event == WEBKIT_LOAD_FINISHED && self->m_on_loaded) self->m_on_loaded();
+                     }),
+                     this);
 }
 
 page_view::~page_view() {
@@ -156,6 +170,42 @@ void page_view::settle(double id, bool ok, const std::string& text) {
         &args, "text", g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))));
     webkit_web_view_call_async_javascript_function(m_view, settle_body, -1, g_variant_dict_end(&args), nullptr, nullptr,
                                                    nullptr, nullptr, nullptr);
+}
+
+void page_view::notify(const char* name, int detail, std::function<void(JSCValue*)> done) {
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert(&args, "name", "s", name);
+    g_variant_dict_insert(&args, "detail", "i", detail);
+    webkit_web_view_call_async_javascript_function(
+        m_view, notify_body, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<page_answer> answer(static_cast<page_answer*>(data));
+            GError* raw_error = nullptr;
+            gobject_ptr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+            gerror_ptr error(raw_error);
+            if (auto alive = answer->view.lock(); alive && *alive) answer->done(value.get());
+        },
+        new page_answer{m_alive, std::move(done)});
+}
+
+void page_view::hand_over_for_close(std::function<void(std::optional<std::string>)> done) {
+    // Called only while this view exists (notify checks), so `this` is safe to use.
+    notify("closing", 0, [this, done = std::move(done)](JSCValue* value) mutable {
+        std::optional<std::string> record;
+        if (value && jsc_value_is_string(value)) record = gchar_ptr(jsc_value_to_string(value)).get();
+        // The commit's save was sent before the answer came; the storage question goes after it.
+        after_storage_writes(
+            [done = std::move(done), record = std::move(record)]() mutable { done(std::move(record)); });
+    });
+}
+
+void page_view::tell_saves_kept(bool kept, std::function<void(bool)> done) {
+    // The page's handler answers true; without a handler yet the answer is none.
+    notify("saves", kept ? 1 : 0, [done = std::move(done)](JSCValue* value) {
+        done(value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value));
+    });
 }
 
 void page_view::after_storage_writes(std::function<void()> done) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/core/backend.hpp"
@@ -42,15 +43,27 @@ public:
     // Called when the web process has ended unexpectedly too often to go on.
     void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
 
-    // Calls `done` once WebKit's network process, which writes the store, has taken every storage
-    // write the page made before this call, or once the question has failed (no page, a web
-    // process gone). Not called when the view goes first.
-    void after_storage_writes(std::function<void()> done);
+    // The program is closing: the page takes its edit in and answers with the record it last
+    // saved, and then WebKit's network process, which writes the store, has taken every storage
+    // write the page made before. `done` gets the record, or nothing when the page saved nothing or
+    // could not answer (no page yet, a web process gone). Not called when the view goes first.
+    void hand_over_for_close(std::function<void(std::optional<std::string>)> done);
+
+    // Tells the page whether the disk can keep its saves; `done` learns whether the page took it
+    // (a page still loading has nobody to take it yet).
+    void tell_saves_kept(bool kept, std::function<void(bool)> done);
+
+    // Called each time a page has finished loading: at start and after a reload.
+    void on_loaded(std::function<void()> callback) { m_on_loaded = std::move(callback); }
 
     // Delivers the answer of one page call.
     void settle(double id, bool ok, const std::string& text);
 
 private:
+    // Sends the page one of the shell's events; `done` gets the handler's answer, or null when
+    // the page could not answer.
+    void notify(const char* name, int detail, std::function<void(JSCValue*)> done);
+    void after_storage_writes(std::function<void()> done);
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -62,6 +75,7 @@ private:
     signal_connection m_message_signal;
     std::deque<std::chrono::steady_clock::time_point> m_crashes;
     std::function<void(std::string)> m_on_gave_up;
+    std::function<void()> m_on_loaded;
     bool m_reloading = true;
     // Lets answers that arrive after the view is gone be dropped safely.
     std::shared_ptr<page_view*> m_alive;

@@ -3,51 +3,103 @@
 #include <glib.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/gtk/handles.hpp"
 
 namespace qm::gtk {
 namespace {
 
-// Whether a process whose parent is this one is still running. A zombie has ended: nobody iterates
-// the main loop any more to reap it.
-bool any_child_running() {
-    const pid_t self = getpid();
+// How long the killed processes are waited for; a kill takes effect at once, even on a stopped one.
+constexpr std::chrono::seconds kill_wait{2};
+
+struct process_state {
+    char state = 0;
+    pid_t parent = 0;
+};
+
+// A process's state letter and parent, from /proc/<pid>/stat; nothing when it is gone.
+bool read_state(const char* pid, process_state& out) {
+    const std::string path = std::string("/proc/") + pid + "/stat";
+    handle<std::FILE, std::fclose> file(std::fopen(path.c_str(), "re"));
+    char line[512];
+    if (!file || !std::fgets(line, sizeof line, file.get())) return false;
+    // The command name may hold spaces and parentheses; the fields after the last ')' do not.
+    const char* after = std::strrchr(line, ')');
+    int parent = 0;
+    if (!after || std::sscanf(after + 1, " %c %d", &out.state, &parent) != 2) return false;
+    out.parent = parent;
+    return true;
+}
+
+// A zombie has ended: what it held (the store's locks among it) is released.
+bool has_ended(char state) {
+    return state == 'Z' || state == 'X';
+}
+
+// Every running process below this one, children first found by their parent ids.
+std::vector<pid_t> running_descendants() {
+    std::multimap<pid_t, pid_t> children;
     handle<DIR, closedir> proc(opendir("/proc"));
-    if (!proc) return false;
+    if (!proc) return {};
     while (const dirent* entry = readdir(proc.get())) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
-        handle<std::FILE, std::fclose> file(std::fopen(path.c_str(), "re"));
-        char line[512];
-        if (!file || !std::fgets(line, sizeof line, file.get())) continue;
-        // The command name may hold spaces and parentheses; the fields after the last ')' do not.
-        const char* after = std::strrchr(line, ')');
-        char state = 0;
-        int parent = 0;
-        if (!after || std::sscanf(after + 1, " %c %d", &state, &parent) != 2) continue;
-        if (parent == self && state != 'Z' && state != 'X') return true;
+        process_state found;
+        if (read_state(entry->d_name, found) && !has_ended(found.state))
+            children.emplace(found.parent, static_cast<pid_t>(std::atoi(entry->d_name)));
     }
-    return false;
+    std::vector<pid_t> found;
+    std::vector<pid_t> pending{getpid()};
+    while (!pending.empty()) {
+        const pid_t parent = pending.back();
+        pending.pop_back();
+        for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
+            found.push_back(it->second);
+            pending.push_back(it->second);
+        }
+    }
+    return found;
+}
+
+bool still_running(pid_t pid) {
+    process_state found;
+    return read_state(std::to_string(pid).c_str(), found) && !has_ended(found.state);
+}
+
+// Turns the main loop until `done` holds or the time is up.
+template <typename Done>
+bool turn_loop_until(std::chrono::steady_clock::time_point deadline, Done done) {
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 } // namespace
 
-bool wait_for_web_processes(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (any_child_running()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        // WebKit ends its processes through work it queues on the main loop, which must keep turning.
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+bool end_web_processes(std::chrono::milliseconds grace) {
+    const auto start = std::chrono::steady_clock::now();
+    if (turn_loop_until(start + grace, [] { return running_descendants().empty(); })) return true;
+    // All are listed before any is killed: a killed sandbox helper would hand its children over to
+    // another parent, where they could no longer be found.
+    const std::vector<pid_t> left = running_descendants();
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    turn_loop_until(std::chrono::steady_clock::now() + kill_wait, [&left] {
+        for (pid_t pid : left)
+            if (still_running(pid)) return false;
+        return true;
+    });
+    return false;
 }
 
 } // namespace qm::gtk

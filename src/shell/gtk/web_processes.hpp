@@ -4,12 +4,14 @@
 
 namespace qm::gtk {
 
-// Waits, at most `limit`, until every child process of this program has ended. At a close these
-// are WebKit's network and web processes (and the sandbox's helpers around them): the network
-// process writes local storage about half a second after the page's last save, so the store is
-// complete on disk only once it has gone. The main loop keeps turning meanwhile: WebKit ends its
-// processes through work it queues there after the last view and context are released. Returns
-// whether they all ended in time.
-bool wait_for_web_processes(std::chrono::milliseconds limit);
+// Ends WebKit's network and web processes (and the sandbox's helpers around them), which are all
+// the child processes of this program and what they started. They are first given up to `grace` to
+// end by themselves: the network process writes local storage about half a second after the page's
+// last save, so the store is complete on disk only once it has gone. The main loop keeps turning
+// meanwhile, since WebKit ends its processes through work it queues there after the last view and
+// context are released. Whatever is left then (a process stuck on a slow disk, or stopped) is
+// killed and waited for, so that no process of this run outlives it and meets the next start at
+// the store. Returns whether all ended by themselves.
+bool end_web_processes(std::chrono::milliseconds grace);
 
 } // namespace qm::gtk

@@ -33,9 +33,24 @@
     else call.reject(text);
   }
 
+  // The shell's own events into the page (its close, whether saves are kept): the page sets one
+  // handler a name, and the shell's call of notify returns what the handler answers.
+  const listeners = new Map();
+
+  function listen(name, handler) {
+    listeners.set(String(name), handler);
+  }
+
+  function notify(name, detail) {
+    const handler = listeners.get(name);
+    return handler === undefined ? undefined : handler(detail);
+  }
+
   const internals = Object.freeze({
     invoke,
     settle,
+    listen,
+    notify,
     pattern: 'plain',
     metadata: Object.freeze({
       currentWindow: Object.freeze({ label: 'main' }),

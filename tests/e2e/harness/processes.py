@@ -163,3 +163,8 @@ def _wait_gone(pids, timeout):
         return True
     except TimeoutError:
         return False
+
+
+def descendant_named(root, name):
+    """The root's first living descendant with that command name (e.g. "WebKitNetworkPr"), or None."""
+    return next((pid for pid in tree(root) if pid != root and command_name(pid) == name), None)

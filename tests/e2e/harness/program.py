@@ -402,23 +402,28 @@ class Program:
     def close_window(self):
         """Closes the window as the window manager would for Alt+F4: a WM_DELETE_WINDOW message.
 
-        The request is repeated every two seconds while the window stays open: under Xvfb without a
-        window manager, about one such message in a few dozen has been seen never to reach the
-        program's event queue (a GDK filter saw nothing); why was not found."""
-        from Xlib import X, display as xdisplay, protocol
+        The request is repeated every two seconds while the window stays in view: under Xvfb without
+        a window manager, about one such message in a few dozen has been seen never to reach the
+        program's event queue (a GDK filter saw nothing); why was not found. The program hides the
+        window as soon as its close begins, and may take a while to end after that."""
+        from Xlib import X, display as xdisplay, error as xerror, protocol
         window_id = wait_for(self.window_id, what="the window")
         deadline = time.monotonic() + 30
-        while not os.path.exists(self.status_file) and time.monotonic() < deadline:
+        while self.window_id() == window_id and time.monotonic() < deadline:
             d = xdisplay.Display(self.display.name)
-            window = d.create_resource_object("window", window_id)
-            delete = d.intern_atom("WM_DELETE_WINDOW")
-            event = protocol.event.ClientMessage(window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
-                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event, event_mask=X.NoEventMask)
-            d.sync()
-            d.close()
             try:
-                wait_for(lambda: os.path.exists(self.status_file), timeout=2, what="the program to end")
+                window = d.create_resource_object("window", window_id)
+                delete = d.intern_atom("WM_DELETE_WINDOW")
+                event = protocol.event.ClientMessage(window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                                     data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+                window.send_event(event, event_mask=X.NoEventMask)
+                d.sync()
+            except xerror.XError:
+                return  # the window went meanwhile
+            finally:
+                d.close()
+            try:
+                wait_for(lambda: self.window_id() != window_id, timeout=2, what="the window to go")
             except TimeoutError:
                 continue
 

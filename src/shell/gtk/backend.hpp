@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/core/backend.hpp"
+#include "shell/gtk/content_filter.hpp"
+#include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/handles.hpp"
+#include "shell/gtk/instance_guard.hpp"
+#include "shell/gtk/native_window.hpp"
+#include "shell/gtk/page_view.hpp"
+#include "shell/gtk/window_ops.hpp"
+#include "shell/store/guard.hpp"
+
+namespace qm::gtk {
+
+class save_failure_dialog;
+
+// The GTK/WebKitGTK backend. A run has three phases, each in a file of its own: start-up (the
+// data folder, the store's check, the windows and their pages: backend.cpp), serving the pages
+// (the event loop, the watch on the disk under the store: backend.cpp), and the end of the run
+// (the close however it comes, the wait for WebKit's processes, the store's last check: closing.cpp).
+class backend final : public shell::backend {
+public:
+    backend();
+    ~backend() override;
+
+    result<int> run(const shell::app_context& context, shell::page_channel channel) override;
+    // A close by the program's own request (the page's close button) or a failed set-up.
+    void request_exit(int status) override;
+    services::platform_ports ports() override;
+
+private:
+    // How a close began: only a close by the user's own hand may wait on a dialog.
+    enum class close_cause { user, signal };
+
+    // A window with the page it shows, and what the page was last told of its saves.
+    struct window_entry {
+        std::unique_ptr<native_window> window;
+        std::unique_ptr<page_view> view;
+        bool told_saves_kept = true; // a page starts without the warning
+    };
+
+    // Start-up and serving (backend.cpp).
+    result<void> open_windows(const shell::app_context& context);
+    bool claim_data_folder(const shell::app_context& context);
+    void on_filter_ready(result<content_filter_ptr> filter);
+    void load_pages();
+    void watch_saves();
+    void check_saves();
+    void on_window_destroyed();
+    window_lookup lookup();
+
+    // The end of the run (closing.cpp), in the order it happens.
+    void watch_exit_signals();
+    void on_exit_signal();
+    void close(int status, close_cause cause);
+    void end_loop();
+    int finish_run();
+    void keep_record();
+
+    shell::page_channel m_channel;
+    gobject_ptr<WebKitWebsiteDataManager> m_data;
+    gobject_ptr<WebKitWebContext> m_context;
+    std::vector<window_entry> m_windows;
+    std::optional<store::guard> m_store;
+    std::size_t m_open = 0;
+    bool m_running = false;
+    dialogs m_dialogs;
+    window_ops m_window_ops;
+    instance_guard m_instance;
+    origin_filter_compiler m_filter_compiler;
+    content_filter_ptr m_filter;
+    bool m_pages_loaded = false;
+    guint m_saves_watch = 0;
+
+    // The close.
+    std::vector<guint> m_signal_sources;
+    bool m_finished = false;
+    bool m_signalled = false;
+    int m_status = 0;
+    std::size_t m_settling = 0;
+    guint m_settle_timeout = 0;
+    bool m_loop_ended = false;
+    std::optional<std::string> m_record; // what the page last saved, handed over at the close
+    save_failure_dialog* m_save_failure = nullptr;
+};
+
+} // namespace qm::gtk
