@@ -62,7 +62,7 @@ void close_step_writing_the_copy(benchmark::State& state) {
         std::error_code ec;
         fs::remove_all(good, ec);
         state.ResumeTiming();
-        g->after_clean_close();
+        g->after_close(std::nullopt);
     }
 }
 BENCHMARK(close_step_writing_the_copy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 
 #include "shell/core/backend.hpp"
 #include "shell/core/instance.hpp"
+#include "shell/core/page_store.hpp"
 #include "shell/core/paths.hpp"
 #include "shell/gtk/content_filter.hpp"
 #include "shell/gtk/dialogs.hpp"
@@ -142,7 +143,7 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
     // The store is looked after once WebKit's processes have written it and gone; a network process
     // that outlives the wait leaves the last-good copy as it was, which is never wrong.
     if (m_store) {
-        if (wait_for_web_processes(std::chrono::seconds(5))) m_store->after_clean_close();
+        if (wait_for_web_processes(std::chrono::seconds(5))) m_store->after_close(std::nullopt);
         m_store.reset();
     }
     return m_status;
@@ -155,6 +156,8 @@ result<void> backend::open_windows(const shell::app_context& context) {
         store::guard_options guarding;
         guarding.data_dir = *data_dir;
         guarding.scratch_root = store::default_scratch_root();
+        guarding.database_name = shell::page_store_database;
+        guarding.record_key = shell::page_record_key;
         if (auto guarded = store::guard::open(std::move(guarding))) m_store.emplace(std::move(guarded.value()));
         const std::filesystem::path web_dir = m_store ? m_store->web_data_dir() : *data_dir;
         const std::string base = web_dir.string();
