@@ -89,6 +89,8 @@ TEST_F(guard_test, a_missing_store_without_a_copy_is_a_first_start) {
     EXPECT_TRUE(g.notices().empty());
     EXPECT_EQ(g.web_data_dir(), data());
     EXPECT_FALSE(fs::exists(good()));
+    // The data folder is made for the user alone: it will hold the scripts.
+    EXPECT_EQ(fs::status(data()).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(guard_test, an_empty_store_never_replaces_a_copy_holding_a_record) {
