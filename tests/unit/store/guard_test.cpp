@@ -316,6 +316,20 @@ TEST_F(guard_test, a_full_disk_with_a_missing_store_shows_the_copy_and_restores_
     EXPECT_EQ(stored_value(store() / db_name), record);
 }
 
+// A scratch folder holds a copy of the scripts: a crashed run's goes at the next start, and a
+// running program's stays, whatever its age.
+TEST_F(guard_test, a_crashed_runs_scratch_folder_goes_at_the_next_start_and_a_live_ones_stays) {
+    make_store_db(database(), record);
+    const fs::path crashed = m_scratch.path() / "quillmarquee-store-crashed";
+    fs::create_directories(crashed / "web" / store_folder_name);
+    write_bytes(crashed / "web" / store_folder_name / db_name, "a copy of the scripts");
+    m_read_only = true;
+    guard running = open();
+    EXPECT_FALSE(fs::exists(crashed));
+    guard second = open();
+    EXPECT_EQ(stored_value(running.web_data_dir() / store_folder_name / db_name), record);
+}
+
 TEST_F(guard_test, the_room_needed_grows_with_the_store) {
     EXPECT_EQ(room_needed(0), 1024u * 1024u);
     EXPECT_EQ(room_needed(5u << 20), (10u << 20) + (1u << 20));
