@@ -3,6 +3,7 @@
 #include "shell/store/guard.hpp"
 #include "shell/store/sqlite_health.hpp"
 #include "store_fixtures.hpp"
+#include "support/utf8.hpp"
 
 namespace qm::store {
 namespace {
@@ -23,6 +24,8 @@ guard_options options_for(const fs::path& data) {
     guard_options o;
     o.data_dir = data;
     o.scratch_root = default_scratch_root();
+    o.database_name = db_name;
+    o.record_key = "prompter-state";
     return o;
 }
 
@@ -62,10 +65,21 @@ void close_step_writing_the_copy(benchmark::State& state) {
         std::error_code ec;
         fs::remove_all(good, ec);
         state.ResumeTiming();
-        g->after_clean_close();
+        g->after_close(std::nullopt);
     }
 }
 BENCHMARK(close_step_writing_the_copy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The usual close: the page hands over the record the store already holds, so the check reads it
+// back and writes nothing (neither the store nor the copy).
+void close_step_checking_an_unchanged_record(benchmark::State& state) {
+    temp_folder data;
+    const std::string record(quota_bytes / 2, 'r');
+    make_store_db(data.path() / store_folder_name / db_name, utf16le_bytes(record), layout::in_log);
+    auto g = guard::open(options_for(data.path()));
+    for (auto _ : state) benchmark::DoNotOptimize(g->after_close(record).ok());
+}
+BENCHMARK(close_step_checking_an_unchanged_record)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // SQLite's quick check, which the guard runs, beside the full integrity check, on the same file.
 void sqlite_check(benchmark::State& state, const char* pragma) {

@@ -86,4 +86,25 @@ std::optional<std::u32string> decode_utf8(std::string_view bytes) {
     return out;
 }
 
+std::string utf16le_bytes(std::string_view utf8) {
+    std::string out;
+    out.reserve(2 * utf8.size());
+    const auto unit = [&out](char32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const sequence seq = next_sequence(utf8, i);
+        const char32_t c = seq.valid ? seq.value : U'\uFFFD';
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        i += seq.length;
+    }
+    return out;
+}
+
 } // namespace qm

@@ -20,4 +20,8 @@ namespace qm {
 // The code points of well-formed UTF-8, or nullopt for anything else.
 [[nodiscard]] std::optional<std::u32string> decode_utf8(std::string_view bytes);
 
+// The text's UTF-16 code units as little-endian bytes, without a terminator: how a string is held
+// where it is stored as UTF-16. Ill-formed parts become U+FFFD, as `utf8_lossy` reads them.
+[[nodiscard]] std::string utf16le_bytes(std::string_view utf8);
+
 } // namespace qm

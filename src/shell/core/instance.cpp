@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include "support/private_folders.hpp"
+
 namespace qm::shell {
 namespace {
 
@@ -35,9 +37,8 @@ std::string instance_id(std::string_view identifier, const std::filesystem::path
 }
 
 result<std::optional<folder_lock>> folder_lock::try_take(const std::filesystem::path& folder) {
-    std::error_code failure;
-    std::filesystem::create_directories(folder, failure);
-    if (failure) return error{"cannot create " + folder.string() + ": " + failure.message()};
+    if (const std::error_code failure = create_private_folders(folder))
+        return error{"cannot create " + folder.string() + ": " + failure.message()};
     // The folder itself is locked, not a file in it: that works on a folder that cannot be
     // written, and leaves nothing behind. Not inherited by the web view's processes.
     unique_fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -7,6 +7,7 @@
 
 #include "shell/core/instance.hpp"
 #include "shell/core/page_origin.hpp"
+#include "shell/core/page_store.hpp"
 #include "shell/core/paths.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/store_notice.hpp"
@@ -94,6 +95,8 @@ result<void> backend::open_windows(const shell::app_context& context) {
         store::guard_options guarding;
         guarding.data_dir = *data_dir;
         guarding.scratch_root = store::default_scratch_root();
+        guarding.database_name = shell::page_store_database;
+        guarding.record_key = shell::page_record_key;
         if (auto guarded = store::guard::open(std::move(guarding))) m_store.emplace(std::move(guarded.value()));
         const std::filesystem::path web_dir = m_store ? m_store->web_data_dir() : *data_dir;
         const std::string base = web_dir.string();

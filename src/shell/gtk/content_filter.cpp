@@ -1,9 +1,8 @@
 #include "shell/gtk/content_filter.hpp"
 
-#include <cerrno>
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "embedded/scripts.hpp"
@@ -14,19 +13,20 @@ namespace {
 constexpr const char* filter_identifier = "page-origin";
 
 // Where the compiled filter may be written: the per-user runtime folder (memory, private to the
-// user), then the temporary folder, then shared memory. None of them holds the user's data.
-std::string make_private_folder(std::string& failure) {
+// user), then the temporary folder, then shared memory. None of them holds the user's data. The
+// folder lasts the run; a crashed run's is removed by the next.
+std::optional<run_folder> make_private_folder(std::string& failure) {
     std::vector<std::string> bases;
     if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime && g_path_is_absolute(runtime))
         bases.emplace_back(runtime);
     bases.emplace_back(g_get_tmp_dir());
     bases.emplace_back("/dev/shm");
     for (const std::string& base : bases) {
-        gchar_ptr folder(g_build_filename(base.c_str(), "quillmarquee-filter-XXXXXX", nullptr));
-        if (g_mkdtemp_full(folder.get(), 0700)) return folder.get();
-        failure = "cannot create a folder in " + base + ": " + g_strerror(errno);
+        auto folder = run_folder::make(base, "quillmarquee-filter-");
+        if (folder) return std::move(folder.value());
+        failure = "cannot create a folder in " + base + ": " + folder.error_message();
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -39,19 +39,19 @@ origin_filter_compiler::~origin_filter_compiler() {
     // A compilation still running is called off; its callback then finds it cancelled and
     // touches nothing of this object.
     if (m_cancel) g_cancellable_cancel(m_cancel.get());
-    remove_folder();
+    m_folder.reset();
 }
 
 void origin_filter_compiler::start(ready done) {
     m_done = std::move(done);
     std::string failure;
     m_folder = make_private_folder(failure);
-    if (m_folder.empty()) {
+    if (!m_folder) {
         m_done(error{failure});
         return;
     }
     m_cancel.reset(g_cancellable_new());
-    m_store.reset(webkit_user_content_filter_store_new(m_folder.c_str()));
+    m_store.reset(webkit_user_content_filter_store_new(m_folder->path().c_str()));
     const std::string_view rules = page_origin_rules();
     gbytes_ptr source(g_bytes_new_static(rules.data(), rules.size()));
     webkit_user_content_filter_store_save(m_store.get(), filter_identifier, source.get(), m_cancel.get(), on_saved,
@@ -71,13 +71,6 @@ void origin_filter_compiler::on_saved(GObject* store, GAsyncResult* outcome, gpo
         return;
     }
     self->m_done(std::move(filter));
-}
-
-void origin_filter_compiler::remove_folder() {
-    if (m_folder.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-    m_folder.clear();
 }
 
 } // namespace qm::gtk

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "shell/gtk/handles.hpp"
 #include "support/result.hpp"
+#include "support/run_folder.hpp"
 
 namespace qm::gtk {
 
@@ -41,11 +43,10 @@ public:
 
 private:
     static void on_saved(GObject* store, GAsyncResult* outcome, gpointer self);
-    void remove_folder();
 
     gobject_ptr<GCancellable> m_cancel;
     gobject_ptr<WebKitUserContentFilterStore> m_store;
-    std::string m_folder;
+    std::optional<run_folder> m_folder;
     ready m_done;
 };
 

@@ -1,6 +1,5 @@
 #include "shell/store/durable_files.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -33,8 +32,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
     }
     return true;
 }
-
-constexpr std::array<const char*, 3> companion_suffixes = {"-wal", "-shm", "-journal"};
 
 } // namespace
 
@@ -79,8 +76,16 @@ result<void> sync_folder(const fs::path& folder) {
 result<void> exchange_folders(const fs::path& a, const fs::path& b) {
     if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS) return os_error("cannot swap", a, errno);
-    // Without an atomic swap: b goes to a side name first, so that one of the two is always whole.
-    const fs::path side = b.string() + ".old";
+    return exchange_by_renames(a, b);
+}
+
+fs::path side_folder_of(const fs::path& b) {
+    return b.string() + ".old";
+}
+
+result<void> exchange_by_renames(const fs::path& a, const fs::path& b) {
+    // b goes to a side name first, so that one whole copy is always under one of the names.
+    const fs::path side = side_folder_of(b);
     if (::rename(b.c_str(), side.c_str()) != 0) return os_error("cannot move", b, errno);
     if (::rename(a.c_str(), b.c_str()) != 0) {
         const int code = errno;
@@ -89,36 +94,6 @@ result<void> exchange_folders(const fs::path& a, const fs::path& b) {
     }
     if (::rename(side.c_str(), a.c_str()) != 0) return os_error("cannot move", side, errno);
     return {};
-}
-
-bool is_companion(const std::string& name) {
-    return std::any_of(companion_suffixes.begin(), companion_suffixes.end(), [&](const char* suffix) {
-        const std::size_t n = std::strlen(suffix);
-        return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
-    });
-}
-
-std::vector<std::string> databases_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_error;
-        if (!it->is_regular_file(type_error)) continue;
-        std::string name = it->path().filename().string();
-        if (!is_companion(name)) names.push_back(std::move(name));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<fs::path> files_of(const fs::path& folder, const std::string& database) {
-    std::vector<fs::path> files{folder / database};
-    for (const char* suffix : companion_suffixes) {
-        std::error_code ec;
-        fs::path companion = folder / (database + suffix);
-        if (fs::is_regular_file(companion, ec)) files.push_back(std::move(companion));
-    }
-    return files;
 }
 
 bool same_bytes(const fs::path& a, const fs::path& b) {

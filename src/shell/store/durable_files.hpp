@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "support/result.hpp"
 
@@ -17,15 +15,13 @@ result<void> copy_durably(const std::filesystem::path& from, const std::filesyst
 // Flushes a folder's entries, so that a rename or a new file in it survives a power cut.
 result<void> sync_folder(const std::filesystem::path& folder);
 
-// Swaps two folders in one step; falls back to two renames where the file system cannot swap.
+// Swaps two folders in one step; falls back to `exchange_by_renames` where the file system cannot.
 result<void> exchange_folders(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// A file that belongs to the database beside it: SQLite's write-ahead log, its index, the journal.
-bool is_companion(const std::string& name);
-// The files of a folder that are databases (every regular file that is not a companion), sorted.
-std::vector<std::string> databases_in(const std::filesystem::path& folder);
-// A database's file and the companions that exist beside it.
-std::vector<std::filesystem::path> files_of(const std::filesystem::path& folder, const std::string& database);
+// Swaps two folders in three renames through b's side folder. A crash between them leaves the side
+// folder: beside a missing b it holds b's old contents, which go back; beside b it is stale, and
+// a later swap cannot use the name until it is removed. The guard's start-up does both.
+result<void> exchange_by_renames(const std::filesystem::path& a, const std::filesystem::path& b);
+std::filesystem::path side_folder_of(const std::filesystem::path& b);
 
 // The bytes of two files are the same.
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b);

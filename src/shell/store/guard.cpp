@@ -12,6 +12,8 @@
 
 #include "shell/store/notices.hpp"
 #include "shell/store/snapshot.hpp"
+#include "shell/store/store_files.hpp"
+#include "support/private_folders.hpp"
 
 namespace qm::store {
 namespace fs = std::filesystem;
@@ -21,20 +23,12 @@ bool usable_root(const char* dir) {
     return dir && *dir && fs::path(dir).is_absolute() && ::access(dir, W_OK | X_OK) == 0;
 }
 
-bool has_any_file(const fs::path& folder) {
+// Removes every file in a folder (it holds no folders).
+void empty_folder(const fs::path& folder) {
     std::error_code ec;
-    return fs::is_directory(folder, ec) && !fs::is_empty(folder, ec);
-}
-
-// Write access to the store folder and each of its files, where they exist: a folder the user made
-// read-only by hand refuses the web view's writes as surely as a read-only disk.
-bool store_writable(const fs::path& store) {
-    std::error_code ec;
-    if (!fs::exists(store, ec)) return true;
-    if (::access(store.c_str(), W_OK) != 0) return false;
-    for (fs::directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec))
-        if (::access(it->path().c_str(), W_OK) != 0) return false;
-    return true;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) files.push_back(it->path());
+    for (const fs::path& file : files) ::unlink(file.c_str());
 }
 
 } // namespace
@@ -55,34 +49,24 @@ std::string local_time_stamp() {
 }
 
 result<guard> guard::open(guard_options options) {
-    std::string pattern = (options.scratch_root / "quillmarquee-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    // The scratch folder holds copies of the user's scripts: a crashed run's is removed here.
+    auto scratch = run_folder::make(options.scratch_root, "quillmarquee-store-");
+    if (!scratch)
         return error{"cannot create a scratch folder in " + options.scratch_root.string() + ": " +
-                     std::strerror(errno)};
+                     scratch.error_message()};
     if (!options.stamp) options.stamp = local_time_stamp;
-    guard made(std::move(options), pattern);
+    guard made(std::move(options), std::move(scratch.value()));
     made.start();
     made.drop_checked_copies();
     return made;
 }
 
-guard::guard(guard_options options, fs::path scratch) : m_options(std::move(options)), m_scratch(std::move(scratch)) {
+guard::guard(guard_options options, run_folder scratch) : m_options(std::move(options)), m_scratch(std::move(scratch)) {
     m_web_dir = m_options.data_dir;
 }
 
-guard::guard(guard&& other) noexcept
-    : m_options(std::move(other.m_options)), m_scratch(std::exchange(other.m_scratch, {})),
-      m_web_dir(std::move(other.m_web_dir)), m_room(other.m_room), m_from_scratch(other.m_from_scratch),
-      m_checked(other.m_checked), m_scratch_uses(other.m_scratch_uses), m_notices(std::move(other.m_notices)) {}
-
-guard::~guard() {
-    if (m_scratch.empty()) return;
-    std::error_code ec;
-    fs::remove_all(m_scratch, ec);
-}
-
 fs::path guard::scratch_for(const std::string& what) {
-    return m_scratch / (what + "-" + std::to_string(++m_scratch_uses));
+    return m_scratch.path() / (what + "-" + std::to_string(++m_scratch_uses));
 }
 
 bool guard::room_for(std::uintmax_t store_bytes) const {
@@ -91,14 +75,10 @@ bool guard::room_for(std::uintmax_t store_bytes) const {
 
 void guard::start() {
     const fs::path& data = m_options.data_dir;
-    std::error_code ec;
-    fs::create_directories(data, ec);
+    create_private_folders(data);
     m_room = m_options.room(data);
     m_room.writable = m_room.writable && store_writable(store_dir());
-    // A swap of last-good folders cut short between its two renames leaves the old copy aside.
-    const fs::path side = good_dir().string() + ".old";
-    if (m_room.writable && !fs::exists(good_dir(), ec) && fs::exists(side, ec))
-        ::rename(side.c_str(), good_dir().c_str());
+    if (m_room.writable) restore_side_folder();
 
     auto found = take_snapshot(store_dir(), scratch_for("store"));
     // A store that cannot even be copied is left to the web view as it is: nothing here knows better.
@@ -113,7 +93,7 @@ void guard::start() {
 
     auto copy = take_snapshot(good_dir(), scratch_for("last-good"));
     const snapshot* usable = copy && copy->what == contents::holds_record ? &*copy : nullptr;
-    const bool leftovers = found->what != contents::missing || has_any_file(store_dir());
+    const bool leftovers = found->what != contents::missing || !store_files_in(store_dir()).empty();
 
     if (usable) {
         fs::path kept;
@@ -147,8 +127,20 @@ void guard::start() {
         run_from_scratch(found->what == contents::empty ? &*found : nullptr);
 }
 
+// A swap of last-good folders by renames, cut short by a crash, leaves the side folder: beside a
+// missing copy it is the old copy, put back; beside a copy it is stale, and a later swap needs its
+// name, so it goes.
+void guard::restore_side_folder() {
+    const fs::path side = side_folder_of(good_dir());
+    std::error_code ec;
+    if (!fs::exists(side, ec)) return;
+    if (!fs::exists(good_dir(), ec)) ::rename(side.c_str(), good_dir().c_str());
+    else fs::remove_all(side, ec);
+    sync_folder(m_options.data_dir);
+}
+
 void guard::run_from_scratch(const snapshot* shown) {
-    const fs::path web = m_scratch / "web";
+    const fs::path web = m_scratch.path() / "web";
     std::error_code ec;
     fs::create_directories(web, ec);
     if (shown) fs::rename(shown->folder, web / store_folder_name, ec);
@@ -163,7 +155,9 @@ void guard::run_from_scratch(const snapshot* shown) {
 void guard::refresh_last_good(const snapshot& found) {
     const fs::path good = good_dir();
     std::error_code ec;
-    if (fs::is_directory(good, ec) && matches(found, good)) return;
+    // Links to the store's files are no copy, whatever their bytes: they change with the store.
+    const bool linked = fs::is_directory(good, ec) && shares_files_with(good, store_dir());
+    if (!linked && fs::is_directory(good, ec) && matches(found, good)) return;
 
     // The new copy is written whole beside the old one and swapped in, so that a copy is always whole.
     const fs::path fresh = good.string() + ".new";
@@ -186,15 +180,18 @@ void guard::refresh_last_good(const snapshot& found) {
     // files are linked, which takes no space and keeps them when the web view deletes the store.
     // The links follow the store's later writes, so they only bridge the time until the next start
     // with room, whose copy replaces them before the web view opens the store.
-    auto previous = take_snapshot(good, scratch_for("previous"));
-    if (previous && previous->what == contents::holds_record) return;
+    if (!linked) {
+        auto previous = take_snapshot(good, scratch_for("previous"));
+        if (previous && previous->what == contents::holds_record) return;
+    }
     if (!fs::is_directory(good, ec) && ::mkdir(good.c_str(), 0700) != 0) return;
+    // Exactly the store's files as they are now: a log the store no longer has would be read into
+    // a database it does not belong to.
+    empty_folder(good);
     for (const std::string& name : found.databases) {
         for (const fs::path& file : files_of(store_dir(), name)) {
             if (file.filename().string().ends_with("-shm")) continue;
-            const fs::path link = good / file.filename();
-            ::unlink(link.c_str());
-            ::link(file.c_str(), link.c_str());
+            ::link(file.c_str(), (good / file.filename()).c_str());
         }
     }
     sync_folder(good);
@@ -206,8 +203,28 @@ fs::path guard::move_aside(const std::string& kind) {
     fs::path target = base;
     std::error_code ec;
     for (int n = 2; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
-    // A rename needs no space: the damaged files are kept even on a full disk.
-    if (::rename(store_dir().c_str(), target.c_str()) != 0) return {};
+    // Only the store's own files move; anything else in its folder stays where the user put it.
+    // Databases go first: cut short, the store is missing rather than a database without its log.
+    if (::mkdir(target.c_str(), 0700) == 0) {
+        std::vector<std::string> files = databases_in(store_dir());
+        for (const std::string& name : store_files_in(store_dir()))
+            if (is_companion(name)) files.push_back(name);
+        std::size_t moved = 0;
+        while (moved < files.size() &&
+               ::rename((store_dir() / files[moved]).c_str(), (target / files[moved]).c_str()) == 0)
+            ++moved;
+        if (moved < files.size()) {
+            while (moved-- > 0) ::rename((target / files[moved]).c_str(), (store_dir() / files[moved]).c_str());
+            ::rmdir(target.c_str());
+            return {};
+        }
+        sync_folder(target);
+        sync_folder(store_dir());
+    } else if (::rename(store_dir().c_str(), target.c_str()) != 0) {
+        // A rename needs no space: where no folder can be made (a full disk), the whole folder is
+        // moved, so the damaged files are kept all the same.
+        return {};
+    }
     sync_folder(m_options.data_dir);
     return target;
 }
@@ -220,32 +237,27 @@ bool guard::restore(const snapshot& copy) {
     for (const std::string& name : copy.databases)
         written = written && m_options.copy(copy.folder / name, staging / name).ok();
     written = written && sync_folder(staging).ok();
-    // The store folder is gone (moved aside) or empty here, so the rename puts the copy in its place.
-    written = written && ::rename(staging.c_str(), store_dir().c_str()) == 0;
-    if (!written) {
-        fs::remove_all(staging, ec);
-        return false;
+    // The store's own files were moved aside or are missing; other files in its folder stay. Each
+    // database's stale companions go before the database comes, never to be read with it.
+    written = written && (::mkdir(store_dir().c_str(), 0700) == 0 || errno == EEXIST);
+    for (const std::string& name : copy.databases) {
+        if (!written) break;
+        for (std::string_view suffix : companion_suffixes)
+            ::unlink((store_dir() / (name + std::string(suffix))).c_str());
+        written = ::rename((staging / name).c_str(), (store_dir() / name).c_str()) == 0;
     }
-    sync_folder(m_options.data_dir);
-    return true;
+    if (written) sync_folder(store_dir());
+    fs::remove_all(staging, ec);
+    if (written) sync_folder(m_options.data_dir);
+    return written;
 }
 
 void guard::drop_checked_copies() {
     std::error_code ec;
     std::vector<fs::path> checked;
-    for (fs::directory_iterator it(m_scratch, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::directory_iterator it(m_scratch.path(), ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename() != "web") checked.push_back(it->path());
     for (const fs::path& folder : checked) fs::remove_all(folder, ec);
-}
-
-void guard::after_clean_close() {
-    if (!m_checked || m_from_scratch) return;
-    m_room = m_options.room(m_options.data_dir);
-    if (!m_room.writable) return;
-    auto found = take_snapshot(store_dir(), scratch_for("closed"));
-    // Only a store holding a record replaces the copy: an empty, missing or damaged one never does.
-    if (found && found->what == contents::holds_record) refresh_last_good(*found);
-    drop_checked_copies();
 }
 
 } // namespace qm::store

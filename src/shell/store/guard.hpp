@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/store/disk_room.hpp"
 #include "shell/store/durable_files.hpp"
 #include "support/result.hpp"
+#include "support/run_folder.hpp"
 
 namespace qm::store {
 
@@ -24,6 +26,8 @@ struct guard_options {
     copier copy = copy_durably;         // every copy that lands on the data folder's disk
     std::function<disk_room(const std::filesystem::path&)> room = measure_room;
     std::function<std::string()> stamp; // the date in the name of a store moved aside
+    std::string database_name;          // the page origin's database file in the store folder
+    std::string record_key;             // the key under which the page keeps its record
 };
 
 // A writable temporary folder: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
@@ -41,10 +45,10 @@ public:
     // the web view on the data folder unguarded.
     static result<guard> open(guard_options options);
 
-    guard(guard&& other) noexcept;
+    guard(guard&& other) noexcept = default;
     guard& operator=(guard&&) = delete;
     guard(const guard&) = delete;
-    ~guard();
+    ~guard() = default;
 
     // Where the web view keeps its data this run: the data folder, or the scratch copy.
     [[nodiscard]] const std::filesystem::path& web_data_dir() const { return m_web_dir; }
@@ -53,12 +57,26 @@ public:
     // What to tell the user, once, in order; empty when nothing happened worth saying.
     [[nodiscard]] const std::vector<std::string>& notices() const { return m_notices; }
 
-    // After a clean close, once the web view's processes have ended: takes the last-good copy.
-    void after_clean_close();
+    // Whether the data folder can keep the page's saves now, by the start-up rule: it can be
+    // written, and its disk has the room the store needs. Cheap enough to ask every few seconds
+    // (no SQLite, no copies). In a scratch run it says whether the close could write the record.
+    [[nodiscard]] bool saves_kept() const;
+
+    // The close step, once every process of the web view has ended; may be called again (after the
+    // user freed space, say). Given the page's last record (UTF-8 JSON), makes sure that the data
+    // folder's store holds exactly that under the record key, writing it there when it does not;
+    // also in a scratch run, whose changes are kept this way if the folder can take them now. A
+    // damaged database is never written over. Then takes the last-good copy of a store that holds
+    // a record. Fails with what to tell the user when the record could not be written.
+    result<void> after_close(const std::optional<std::string>& record);
 
 private:
-    explicit guard(guard_options options, std::filesystem::path scratch);
+    explicit guard(guard_options options, run_folder scratch);
     void start();
+    result<void> keep_record(const std::string& record, std::optional<snapshot>& found);
+    std::string why_not_written(const std::filesystem::path& database, std::uintmax_t bytes,
+                                const std::string& reason) const;
+    void restore_side_folder();
     void drop_checked_copies();
     void run_from_scratch(const snapshot* shown);
     void refresh_last_good(const snapshot& found);
@@ -70,7 +88,7 @@ private:
     [[nodiscard]] std::filesystem::path good_dir() const { return m_options.data_dir / last_good_folder_name; }
 
     guard_options m_options;
-    std::filesystem::path m_scratch; // removed with everything in it when the guard goes
+    run_folder m_scratch; // removed with everything in it when the guard goes
     std::filesystem::path m_web_dir;
     disk_room m_room;
     bool m_from_scratch = false;

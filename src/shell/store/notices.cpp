@@ -33,12 +33,26 @@ std::string damaged_left_in_place(const std::filesystem::path& store, bool copy_
 }
 
 std::string read_only(const std::filesystem::path& folder) {
-    return "数据文件夹无法写入：" + folder.string() + "。本次可以查看已保存的文稿，但所做的修改不会被保存。";
+    return cannot_save_read_only(folder) + "本次可以查看已保存的文稿，但所做的修改不会被保存。";
 }
 
 std::string no_space(const std::filesystem::path& folder, std::uintmax_t free_bytes, std::uintmax_t needed) {
+    return cannot_save_no_space(folder, free_bytes, needed) +
+           "本次可以查看已保存的文稿，但所做的修改不会被保存；请释放空间后重新启动。";
+}
+
+std::string cannot_save_no_space(const std::filesystem::path& folder, std::uintmax_t free_bytes,
+                                 std::uintmax_t needed) {
     return "磁盘空间不足：" + folder.string() + " 所在的磁盘只剩 " + size_text(free_bytes) + "，至少需要 " +
-           size_text(needed) + "。本次可以查看已保存的文稿，但所做的修改不会被保存；请释放空间后重新启动。";
+           size_text(needed) + "。";
+}
+
+std::string cannot_save_read_only(const std::filesystem::path& folder) {
+    return "数据文件夹无法写入：" + folder.string() + "。";
+}
+
+std::string cannot_write(const std::filesystem::path& database, const std::string& reason) {
+    return "无法写入 " + database.string() + "：" + reason;
 }
 
 } // namespace qm::store::notice

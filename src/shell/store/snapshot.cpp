@@ -7,6 +7,7 @@
 
 #include "shell/store/durable_files.hpp"
 #include "shell/store/sqlite_health.hpp"
+#include "shell/store/store_files.hpp"
 
 namespace qm::store {
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ result<snapshot> take_snapshot(const fs::path& store, const fs::path& into) {
         if (!found.intact) {
             if (taken.what != contents::damaged) taken.problem = name + ": " + found.problem;
             taken.what = contents::damaged;
+            taken.damaged[name] = found.problem;
         }
         any_record = any_record || found.has_record;
     }

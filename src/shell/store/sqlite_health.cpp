@@ -1,22 +1,12 @@
 #include "shell/store/sqlite_health.hpp"
 
-#include <sqlite3.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "shell/store/sqlite_handles.hpp"
+
 namespace qm::store {
 namespace {
-
-struct close_db {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
-};
-struct finalize_statement {
-    void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
-};
-using db_ptr = std::unique_ptr<sqlite3, close_db>;
-using statement_ptr = std::unique_ptr<sqlite3_stmt, finalize_statement>;
 
 statement_ptr prepare(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* raw = nullptr;

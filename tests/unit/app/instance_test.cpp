@@ -59,6 +59,14 @@ TEST_F(folder_lock_test, one_holder_at_a_time_and_free_again_when_released) {
     EXPECT_TRUE(again->has_value());
 }
 
+TEST_F(folder_lock_test, a_missing_data_folder_is_made_for_the_user_alone) {
+    const auto folder = m_root / "share" / "data";
+    auto taken = folder_lock::try_take(folder);
+    ASSERT_TRUE(taken.ok()) << taken.error_message();
+    for (const auto& made : {m_root / "share", folder})
+        EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all) << made;
+}
+
 TEST_F(folder_lock_test, a_read_only_folder_still_locks) {
     const auto folder = m_root / "data";
     std::filesystem::create_directories(folder);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,22 @@ TEST_F(bridge_file, a_file_where_the_folder_should_be_gives_false_and_writes_not
     EXPECT_FALSE(floating_bridge(m_app, "start", "abc"));
     EXPECT_EQ(read_bytes(folder()), "not a folder");
     EXPECT_EQ(names_in(data_dir()), std::set<std::string>{"quillmarquee_bridge"});
+}
+
+// The data folder holds the user's scripts; the bridge folder and file inside keep the usual modes,
+// since a companion overlay reads them.
+TEST_F(bridge_file, makes_the_data_folder_for_the_user_alone_and_leaves_the_bridges_own_modes) {
+    const mode_t saved = ::umask(022);
+    ASSERT_TRUE(floating_bridge(m_app, "start", "abc"));
+    ::umask(saved);
+    const auto mode_of = [](const std::filesystem::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode_of(data_dir()), 0700u);
+    EXPECT_EQ(mode_of(folder()), 0755u);
+    EXPECT_EQ(mode_of(file()), 0644u);
 }
 
 TEST_F(bridge_file, an_unknown_data_folder_gives_false) {

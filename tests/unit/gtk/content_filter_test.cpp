@@ -32,6 +32,9 @@ TEST(page_origin_rules, web_kit_compiles_them_and_the_folder_goes_with_the_compi
     // The compiler works in the runtime folder first; a private one shows what it leaves.
     const qm::test::temp_folder runtime_folder;
     const std::string runtime = runtime_folder.path().string();
+    // A crashed run's folder, whose lock nobody holds: the next run removes it.
+    std::filesystem::create_directory(runtime_folder.path() / "quillmarquee-filter-ended");
+    qm::test::write_bytes(runtime_folder.path() / "quillmarquee-filter-ended" / "ContentRuleList-page-origin", "x");
     const std::string saved = g_getenv("XDG_RUNTIME_DIR") ? g_getenv("XDG_RUNTIME_DIR") : "";
     g_setenv("XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -70,25 +70,44 @@ TEST(snapshot, tells_missing_empty_and_damaged_apart) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->what, contents::missing);
 
-    make_store_db(folder.path() / "empty" / "db", "");
+    make_store_db(folder.path() / "empty" / "db.localstorage", "");
     auto empty = take_snapshot(folder.path() / "empty", folder.path() / "c2");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->what, contents::empty);
 
     // A database beside a damaged one does not make the folder sound.
-    make_store_db(folder.path() / "mixed" / "a", record);
-    write_bytes(folder.path() / "mixed" / "b", "text");
+    make_store_db(folder.path() / "mixed" / "a.localstorage", record);
+    write_bytes(folder.path() / "mixed" / "b.localstorage", "text");
     auto mixed = take_snapshot(folder.path() / "mixed", folder.path() / "c3");
     ASSERT_TRUE(mixed);
     EXPECT_EQ(mixed->what, contents::damaged);
-    EXPECT_NE(mixed->problem.find("b: "), std::string::npos) << mixed->problem;
+    EXPECT_NE(mixed->problem.find("b.localstorage: "), std::string::npos) << mixed->problem;
+    EXPECT_EQ(mixed->damaged.size(), 1u);
+    EXPECT_EQ(mixed->damaged.count("b.localstorage"), 1u);
+}
+
+// Files that are not the web view's databases are not the store: they are neither checked nor copied.
+TEST(snapshot, looks_only_at_the_stores_own_files) {
+    temp_folder folder;
+    const fs::path store = folder.path() / "localstorage";
+    fs::create_directories(store);
+    write_bytes(store / ".directory", "[Dolphin]\nTimestamp=2026,12,16\n");
+    auto foreign_only = take_snapshot(store, folder.path() / "c1");
+    ASSERT_TRUE(foreign_only);
+    EXPECT_EQ(foreign_only->what, contents::missing);
+
+    make_store_db(store / "page.localstorage", record);
+    auto beside = take_snapshot(store, folder.path() / "c2");
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(beside->what, contents::holds_record) << beside->problem;
+    EXPECT_EQ(names_in(folder.path() / "c2"), std::set<std::string>{"page.localstorage"});
 }
 
 TEST(snapshot, of_an_unchanged_store_is_the_same_bytes_each_time) {
     // The start-up step relies on this to see that the last-good copy is already up to date.
     temp_folder folder;
     const fs::path store = folder.path() / "localstorage";
-    make_store_db(store / "db", record, layout::in_log);
+    make_store_db(store / "db.localstorage", record, layout::in_log);
     auto first = take_snapshot(store, folder.path() / "one");
     auto second = take_snapshot(store, folder.path() / "two");
     ASSERT_TRUE(first && second);

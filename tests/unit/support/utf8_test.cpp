@@ -64,4 +64,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 #undef FFFD
 
+// Each code unit low byte first; code points above U+FFFF as a surrogate pair.
+TEST(utf16le_bytes, gives_each_code_unit_low_byte_first) {
+    const struct {
+        std::string utf8;
+        std::string expected;
+    } cases[] = {
+        {"", ""},
+        {"{\"a\":1}", "{\0\"\0a\0\"\0:\0"
+                      "1\0}\0"s},
+        {"\0"s, "\0\0"s},
+        {"\xC2\xA9", "\xA9\x00"s},
+        {"\xE5\xA2\xA8", "\xA8\x58"},
+        {"\xEF\xBF\xBF", "\xFF\xFF"},
+        {"\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s},
+        {"\xF4\x8F\xBF\xBF", "\xFF\xDB\xFF\xDF"},
+        {"a\xFF", "a\0\xFD\xFF"s},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qm::utf16le_bytes(c.utf8), c.expected) << qm::test::printable(c.utf8);
+}
+
 } // namespace
