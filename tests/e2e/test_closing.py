@@ -72,20 +72,18 @@ class ClosesKeepTheScript(DisplayTestCase):
         home = self.seeded_home()
         with self.program(home) as program:
             network = wait_for(lambda: processes.descendant_named(program.pid(), NETWORK), what="the network process")
-            # Held still, it certainly has not written the save when it is killed a moment later.
-            os.kill(network, signal.SIGSTOP)
+            # WebKit writes a save about half a second after the page made it; the process dies first.
             pointer_click(program, "#nextBtn")
-            self.wait_for_active(program, 1)
             time.sleep(0.1)
             os.kill(network, signal.SIGKILL)
             wait_for(lambda: not processes.alive(network), what="the network process to die")
-            self.assertEqual(program.shown()["text"], "谢谢大家")
+            # WebKitWebDriver ends its session when the network process dies; the page runs on, and
+            # the window is closed as a user would.
             program.close_window()
             self.assertEqual(program.exit_status(), 0)
         self.assertEqual(json.loads(stored_record(home))["currentIndex"], 1)
         with self.program(home) as again:
-            self.assertEqual(again.shown()["text"], "谢谢大家")
-            self.assertEqual(again.shown()["active"], 1)
+            self.assertEqual((again.shown()["active"], again.shown()["text"]), (1, "谢谢大家"))
 
     def test_a_network_process_stuck_at_the_close_never_meets_the_next_start(self):
         home = self.seeded_home()

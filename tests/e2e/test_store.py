@@ -101,11 +101,11 @@ class StoreFaults(DisplayTestCase):
     def program(self, home):
         return Program(data_home=home, display=self.display)
 
-    def save_record(self, home):
+    def save_record(self, home, record=RECORD):
         """One run that saves the record and ends as a user would."""
         with self.program(home) as first:
             self.assertEqual(self.notices(first), [])
-            first.run("localStorage.setItem('prompter-state', arguments[0]);", RECORD)
+            first.run("localStorage.setItem('prompter-state', arguments[0]);", record)
             first.close_window()
             self.assertEqual(first.exit_status(), 0)
         # The disk is changed under the store only once nothing has it open any more: a WebKit
@@ -123,6 +123,14 @@ class StoreFaults(DisplayTestCase):
         program.xdotool("windowfocus", "--sync", notice)
         program.xdotool("key", "Return")
         wait_for(lambda: not self.notices(program), what="the notice dialog to close")
+
+    def answer_close_dialog(self, program, keys):
+        """Answers the dialog that the last changes could not be saved: "Return" tries again, "alt+q"
+        quits without them. Returns once the program has ended, or the dialog is back after a try."""
+        (dialog,) = wait_for(lambda: self.notices(program), what="the dialog that the changes were not saved")
+        program.xdotool("windowfocus", "--sync", dialog)
+        program.xdotool("key", keys)
+        wait_for(lambda: dialog not in self.notices(program), what="the dialog to close")
 
     def assert_shows_record(self, program):
         shown = program.shown()
@@ -148,7 +156,10 @@ class StoreFaults(DisplayTestCase):
             self.assertEqual(len(self.notices(full)), 1)
             full.click('.swatch[data-color="#4a9eff"]')
             self.dismiss_notice(full)
-            self.close(full)
+            # The change cannot be written at the close either; the user quits without it.
+            full.close_window()
+            self.answer_close_dialog(full, "alt+q")
+            self.assertEqual(full.exit_status(), 0)
         self.assertEqual(files_under(os.path.join(data, "localstorage")), before)
 
         os.unlink(filler)
@@ -160,7 +171,9 @@ class StoreFaults(DisplayTestCase):
 
     def test_a_disk_that_fills_during_the_run_is_told_and_the_close_keeps_the_change(self):
         home = self.small_disk("8m")
-        self.save_record(home)
+        # A record larger than the few pages that WebKit's own files give back when it closes.
+        large = dict(STORED, prompts=[dict(STORED["prompts"][0], text=SCRIPT * 20), STORED["prompts"][1]])
+        self.save_record(home, json.dumps(large, ensure_ascii=False, separators=(",", ":")))
         with self.program(home) as program:
             self.assert_shows_record(program)
             self.assertEqual(self.notices(program), [])
@@ -173,14 +186,16 @@ class StoreFaults(DisplayTestCase):
             wait_for(lambda: program.run(status) == REFUSED + " · 已切换: 开场白", what="the switch")
 
             program.close_window()
-            (dialog,) = wait_for(lambda: self.notices(program), what="the dialog that the changes were not saved")
+            wait_for(lambda: self.notices(program), what="the dialog that the changes were not saved")
             program.screenshot_screen("store-full-at-close.png")
+            # Trying again on a disk that is still full brings the dialog back.
+            self.answer_close_dialog(program, "Return")
+            wait_for(lambda: self.notices(program), what="the dialog again")
             self.assertFalse(os.path.exists(program.status_file))
             self.assertEqual(json.loads(stored_record(home))["currentIndex"], 1)
             # Space is freed, and the user tries again.
             os.unlink(filler)
-            program.xdotool("windowfocus", "--sync", dialog)
-            program.xdotool("key", "Return")
+            self.answer_close_dialog(program, "Return")
             self.assertEqual(program.exit_status(), 0)
         self.assertEqual(json.loads(stored_record(home))["currentIndex"], 0)
         with self.program(home) as again:
@@ -274,9 +289,12 @@ class StoreFaults(DisplayTestCase):
             self.assertEqual(len(self.notices(read_only)), 1)
             self.dismiss_notice(read_only)
             read_only.click('.swatch[data-color="#4a9eff"]')
-            # Told once: a change made after the dialog brings no second one.
+            # Told once: a change made after the dialog brings no second one until the close, which
+            # cannot write it either; the user quits without it.
             self.assertEqual(self.notices(read_only), [])
-            self.close(read_only)
+            read_only.close_window()
+            self.answer_close_dialog(read_only, "alt+q")
+            self.assertEqual(read_only.exit_status(), 0)
         self.assertEqual(files_under(home), before)
 
         self.assertEqual(mount("-o", "remount,rw", home).returncode, 0)

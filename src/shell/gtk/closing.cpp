@@ -74,10 +74,10 @@ void backend::close(int status, close_cause cause) {
             if (!entry.window->widget()) continue; // closed before, with its view
             gtk_widget_hide(GTK_WIDGET(entry.window->widget()));
             ++m_settling;
-            entry.view->hand_over_for_close([this](std::optional<std::string> record) {
-                if (record) m_record = std::move(record);
-                if (m_settling > 0 && --m_settling == 0) end_loop();
-            });
+            entry.view->hand_over_for_close([this](std::string record) { m_record = std::move(record); },
+                                            [this] {
+                                                if (m_settling > 0 && --m_settling == 0) end_loop();
+                                            });
         }
     }
     if (m_settling == 0) return end_loop();

@@ -190,14 +190,12 @@ void page_view::notify(const char* name, int detail, std::function<void(JSCValue
         new page_answer{m_alive, std::move(done)});
 }
 
-void page_view::hand_over_for_close(std::function<void(std::optional<std::string>)> done) {
+void page_view::hand_over_for_close(std::function<void(std::string)> taken, std::function<void()> settled) {
     // Called only while this view exists (notify checks), so `this` is safe to use.
-    notify("closing", 0, [this, done = std::move(done)](JSCValue* value) mutable {
-        std::optional<std::string> record;
-        if (value && jsc_value_is_string(value)) record = gchar_ptr(jsc_value_to_string(value)).get();
+    notify("closing", 0, [this, taken = std::move(taken), settled = std::move(settled)](JSCValue* value) mutable {
+        if (value && jsc_value_is_string(value)) taken(gchar_ptr(jsc_value_to_string(value)).get());
         // The commit's save was sent before the answer came; the storage question goes after it.
-        after_storage_writes(
-            [done = std::move(done), record = std::move(record)]() mutable { done(std::move(record)); });
+        after_storage_writes(std::move(settled));
     });
 }
 

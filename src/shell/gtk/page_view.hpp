@@ -44,10 +44,11 @@ public:
     void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
 
     // The program is closing: the page takes its edit in and answers with the record it last
-    // saved, and then WebKit's network process, which writes the store, has taken every storage
-    // write the page made before. `done` gets the record, or nothing when the page saved nothing or
-    // could not answer (no page yet, a web process gone). Not called when the view goes first.
-    void hand_over_for_close(std::function<void(std::optional<std::string>)> done);
+    // saved, which `taken` gets (nothing when the page saved nothing); then `settled` is called
+    // once WebKit's network process, which writes the store, has taken every storage write the page
+    // made before. When the page cannot answer (no page yet, a web process gone) only `settled` is
+    // called; neither is when the view goes first. A network process that is stuck never settles.
+    void hand_over_for_close(std::function<void(std::string)> taken, std::function<void()> settled);
 
     // Tells the page whether the disk can keep its saves; `done` learns whether the page took it
     // (a page still loading has nobody to take it yet).

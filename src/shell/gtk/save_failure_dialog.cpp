@@ -7,8 +7,9 @@ namespace {
 
 constexpr const char* heading = "最后的更改未能保存";
 constexpr const char* advice = "释放磁盘空间或恢复写入权限后，选择“重试”即可保存；选择“不保存退出”，这些更改将会丢失。";
-constexpr const char* retry_label = "重试";
-constexpr const char* quit_label = "不保存退出";
+// With access keys, as the other answers of the desktop have them: Alt+R and Alt+Q.
+constexpr const char* retry_label = "重试(_R)";
+constexpr const char* quit_label = "不保存退出(_Q)";
 
 } // namespace
 
