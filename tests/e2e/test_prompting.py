@@ -1,5 +1,5 @@
-"""Prompting in the real program: a typed script plays and a tap stops it; presets and settings
-arranged through the page are found again, as committed, after a restart."""
+"""Prompting in the real program: a typed script plays and a tap stops it; presets, settings and
+the typing taken in at the close are found again after a restart."""
 
 import json
 import re
@@ -76,7 +76,8 @@ class Prompting(DisplayTestCase):
             program.click(".prompt-row:nth-child(2) .prompt-title")
             program.wait_for_status("已切换: 新标题")
 
-            # Typed but never committed: the close button does not commit, so this is lost.
+            # Typed and committed by nothing but the close, which takes it in. WebDriver types at the
+            # start of the text.
             program.type_into("#scrollContent", " 未提交")
             self.assertEqual(program.click_to_exit("#closeBtn"), 0)
 
@@ -84,7 +85,7 @@ class Prompting(DisplayTestCase):
             self.assertEqual(program.shown(), {
                 "rows": ["1. 开场白", "2. 新标题"],
                 "active": 1,
-                "text": "第二篇稿子",
+                "text": " 未提交第二篇稿子",
                 "editing": True,
                 "speed": ["120", "120"],
                 "fontSize": ["48", "48", "48px"],
@@ -97,7 +98,7 @@ class Prompting(DisplayTestCase):
             })
             stored = json.loads(program.stored_state())
             self.assertEqual([(p["title"], p["text"]) for p in stored["prompts"]],
-                             [("开场白", "开场白\n大家好"), ("新标题", "第二篇稿子")])
+                             [("开场白", "开场白\n大家好"), ("新标题", " 未提交第二篇稿子")])
             self.assertEqual(stored["currentIndex"], 1)
             self.assertEqual(stored["settings"], {"scrollSpeed": 120, "fontSize": 48, "bgTransparency": 70,
                                                   "fontColor": "#4ade80", "mirrorMode": True,

@@ -20,7 +20,7 @@ namespace qm::gtk {
 namespace {
 
 // How long the killed processes are waited for; a kill takes effect at once, even on a stopped one.
-constexpr std::chrono::seconds kill_wait{2};
+constexpr std::chrono::seconds kill_wait{5};
 
 struct process_state {
     char state = 0;
@@ -90,14 +90,17 @@ bool turn_loop_until(std::chrono::steady_clock::time_point deadline, Done done) 
 bool end_web_processes(std::chrono::milliseconds grace) {
     const auto start = std::chrono::steady_clock::now();
     if (turn_loop_until(start + grace, [] { return running_descendants().empty(); })) return true;
-    // All are listed before any is killed: a killed sandbox helper would hand its children over to
-    // another parent, where they could no longer be found.
-    const std::vector<pid_t> left = running_descendants();
-    for (pid_t pid : left) ::kill(pid, SIGKILL);
-    turn_loop_until(std::chrono::steady_clock::now() + kill_wait, [&left] {
-        for (pid_t pid : left)
+    // All that run are listed before any is killed: a killed sandbox helper would hand its children
+    // over to another parent, where they could no longer be found. WebKit may still start a process
+    // meanwhile, so the list is taken again until none is left.
+    std::vector<pid_t> killed;
+    turn_loop_until(std::chrono::steady_clock::now() + kill_wait, [&killed] {
+        const std::vector<pid_t> left = running_descendants();
+        for (pid_t pid : left) ::kill(pid, SIGKILL);
+        killed.insert(killed.end(), left.begin(), left.end());
+        for (pid_t pid : killed)
             if (still_running(pid)) return false;
-        return true;
+        return left.empty();
     });
     return false;
 }

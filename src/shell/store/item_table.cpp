@@ -15,6 +15,8 @@ namespace qm::store {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr int busy_wait_ms = 5000;
+
 error sqlite_error(sqlite3* db) {
     return error{sqlite3_errmsg(db)};
 }
@@ -55,6 +57,9 @@ result<void> write_in_place(const fs::path& database, const std::string& key, st
     auto opened = open_existing(database);
     if (!opened) return error{opened.error_message()};
     sqlite3* db = opened->get();
+    // The web view's writer, killed a moment ago on a loaded machine, may not have let go of the
+    // database yet: SQLite waits for it a while instead of failing at once.
+    sqlite3_busy_timeout(db, busy_wait_ms);
     // Exclusive before the first read, so that SQLite never maps a shared-memory index.
     auto locking = run(db, "PRAGMA locking_mode=EXCLUSIVE");
     if (!locking) return error{locking.error_message()};
