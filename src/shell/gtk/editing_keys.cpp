@@ -32,6 +32,9 @@ history_step from_data(gpointer data) {
     return static_cast<history_step>(GPOINTER_TO_INT(data));
 }
 
+// A key press asks three things in turn: the history's script whether the step may run now (in edit
+// mode, and for a redo only over the speaker's own undone steps), WebKit whether it can, and then
+// WebKit to run it. Each answer comes back in the order asked, so presses are handled in order.
 void on_tested(GObject* source, GAsyncResult* result, gpointer data) {
     auto* view = WEBKIT_WEB_VIEW(source);
     GError* raw_error = nullptr;

@@ -19,14 +19,12 @@
   // of them; the flag lasts until the microtasks of that moment have run.
   let edited = false;
 
-  // Each undo takes the top step off WebKit's undo stack at once, cancelled or not.
-  function discardUndoSteps(all) {
+  // An undo from here runs at once, within execCommand, and takes the top step off WebKit's undo
+  // stack whether its effect is cancelled or not; while discarding, every one is cancelled.
+  function discard(steps) {
     discarding = true;
     try {
-      do {
-        if (!document.queryCommandEnabled('undo')) break;
-        document.execCommand('undo');
-      } while (all);
+      for (let i = 0; i < steps && document.queryCommandEnabled('undo'); i += 1) document.execCommand('undo');
     } finally {
       discarding = false;
     }
@@ -39,10 +37,11 @@
       if (event.inputType === 'historyUndo' && discarding) {
         event.preventDefault();
       } else if (event.inputType === 'historyRedo' && redoable === 0) {
-        // A redo that nothing allows (a second key press that overtook the first): WebKit moves
-        // the step to the undo stack all the same, so it goes back once this event is over.
+        // A redo that nothing allows (a second key press that came before the first had run):
+        // WebKit moves the step to the undo stack all the same, where it is on top once this
+        // listener has returned, and nothing else can come in between.
         event.preventDefault();
-        queueMicrotask(() => discardUndoSteps(false));
+        queueMicrotask(() => discard(1));
       }
     },
     true,
@@ -66,7 +65,7 @@
   // A change to the content without an input event is the page's own.
   new MutationObserver(() => {
     if (edited) return;
-    discardUndoSteps(true);
+    discard(Infinity);
     redoable = 0;
   }).observe(content, { childList: true, characterData: true, subtree: true });
 
