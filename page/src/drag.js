@@ -1,10 +1,9 @@
-// Drag scrolling: a press on the playing or paused text toggles playback, and a drag moves the
-// text by hand, faster than the pointer, as far as the playing layout reaches.
+// Drag scrolling: a press on the playing or paused text toggles playback, and a drag pauses it
+// and moves the text by hand, faster than the pointer, as far as the playing layout reaches.
 import { playback } from './state.js';
 import { byId } from './dom.js';
-import { isWindows } from './platform.js';
 import { isEditing } from './edit.js';
-import { stop, pause, togglePlay, scrollLimit, applyOffset } from './engine.js';
+import { pause, togglePlay, scrollLimit, applyOffset } from './engine.js';
 
 export const DRAG_THRESHOLD_PX = 6;
 export const DRAG_GAIN = 1.5;
@@ -31,12 +30,11 @@ export function wireDragScrolling() {
     const movement = event.clientY - press.startY;
     if (!press.dragging && Math.abs(movement) > DRAG_THRESHOLD_PX) {
       press.dragging = true;
-      // The limit of the playing layout, read before a stop lays the text out for editing, where
-      // its minimum height of the whole area would allow an offset past the end of a short text.
+      // The drag pauses without entering edit mode, so the text keeps its playing layout and
+      // follows the pointer on screen. The limit is read once, as the drag begins, so that a move
+      // costs no layout read.
       press.limit = scrollLimit();
-      // On Windows the text stays where the drag puts it; elsewhere the drag enters edit mode.
-      if (isWindows) pause();
-      else stop();
+      pause();
       event.preventDefault();
     }
     if (!press.dragging) return;

@@ -8,6 +8,7 @@ import { resetScroll } from './engine.js';
 
 const MAX_IMPORT_BYTES = 1024 * 1024;
 const PRESET_GONE = '导入已取消：该预设已被删除';
+const NOT_UTF8_TEXT = '无法导入：文件不是 UTF-8 编码的文本';
 
 const DIALOG_OPTIONS = {
   multiple: false,
@@ -29,7 +30,7 @@ export async function importIntoPreset(i) {
     // load or the file is read, and the text must land in the preset whose button was pressed.
     const target = state.prompts[i];
     if (target === undefined) return;
-    const [{ open }, { readTextFile }] = await Promise.all([
+    const [{ open }, { readTextFile, NotUtf8TextError }] = await Promise.all([
       import('./bindings/dialog.js'),
       import('./bindings/fs.js'),
     ]);
@@ -39,7 +40,18 @@ export async function importIntoPreset(i) {
     }
     const path = await open(DIALOG_OPTIONS);
     if (typeof path !== 'string' || path === '') return;
-    const text = await readTextFile(path);
+    let text;
+    try {
+      text = await readTextFile(path);
+    } catch (reason) {
+      // Any other encoding would be a guess, and a wrong guess replaces the script with garbage:
+      // such a file changes nothing.
+      if (reason instanceof NotUtf8TextError) {
+        showStatus(NOT_UTF8_TEXT);
+        return;
+      }
+      throw reason;
+    }
     const bytes = new TextEncoder().encode(text).length;
     if (bytes > MAX_IMPORT_BYTES) {
       showStatus(tooLargeMessage(bytes));

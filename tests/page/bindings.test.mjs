@@ -19,7 +19,6 @@ function base64(bytes) {
 const READS = [
   { name: 'UTF-8 text', bytes: Buffer.from('第一行\r\n第二行', 'utf8'), text: '第一行\r\n第二行' },
   { name: 'a leading byte order mark is dropped', bytes: Buffer.from('\ufeff正文', 'utf8'), text: '正文' },
-  { name: 'invalid sequences become U+FFFD', bytes: Buffer.from([0x61, 0xff, 0xc3, 0x62]), text: 'a\ufffd\ufffdb' },
   { name: 'an empty file', bytes: Buffer.alloc(0), text: '' },
 ];
 
@@ -40,6 +39,33 @@ test('the file-system binding decodes the answer as UTF-8', async (t) => {
     const sent = await calls();
     assert.equal(sent.length, READS.length);
     assert.deepEqual(sent[0], { cmd: 'plugin:fs|read_text_file', args: { path: '/home/u/a.txt' } });
+  } finally {
+    await close();
+  }
+});
+
+test('the file-system binding refuses bytes that are not UTF-8 text', async (t) => {
+  const { page, setAnswer, close } = await openPage();
+  const fs = await chunk('fs');
+  try {
+    for (const [name, bytes] of [
+      ['invalid sequences', Buffer.from([0x61, 0xff, 0xc3, 0x62])],
+      ['a NUL', Buffer.from('a\u0000b', 'utf8')],
+      ['UTF-16 after its byte order mark', Buffer.from('\ufeff正文', 'utf16le')],
+    ]) {
+      await t.test(name, async () => {
+        await setAnswer('plugin:fs|read_text_file', { value: base64(bytes) });
+        const refusal = await page.evaluate(async (url) => {
+          const binding = await import(url);
+          try {
+            return { text: await binding.readTextFile('/home/u/a.txt') };
+          } catch (e) {
+            return { name: e.name, message: e.message, typed: e instanceof binding.NotUtf8TextError };
+          }
+        }, fs);
+        assert.deepEqual(refusal, { name: 'NotUtf8TextError', message: 'not UTF-8 text: /home/u/a.txt', typed: true });
+      });
+    }
   } finally {
     await close();
   }

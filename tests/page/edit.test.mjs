@@ -171,16 +171,15 @@ for (const { name, windows } of [
       assert.equal(await h.offset(), 110.5);
       assert.deepEqual(await h.playButton(), { text: '▶', title: '播放', playing: false });
       assert.deepEqual(await h.pending(), { frames: 0, intervals: 0 });
-      // On Windows the drag only pauses: edit mode stays off so the text stays in view.
-      assert.equal(await h.isEditing(), !windows);
+      // The drag only pauses: edit mode stays off so the text stays in view where it was moved.
+      assert.deepEqual(await h.editing(), { body: false, editable: 'false' });
     });
   });
 }
 
-// On Windows the drag keeps the playing layout, so the limit read while playing is the one the
-// drag reads.
+// The drag keeps the playing layout, so the limit read while playing is the one the drag reads.
 test('a drag is held between 0 and the scroll limit', async (t) => {
-  const h = await playTo100(t, { windows: true });
+  const h = await playTo100(t);
   await h.pointer('pointerdown', { y: 150 });
   await h.pointer('pointermove', { y: 250 });
   assert.equal(await h.transform(), 'translateY(0px)');
@@ -196,22 +195,80 @@ test('a drag is held between 0 and the scroll limit', async (t) => {
   assert.equal((await h.playButton()).playing, false);
 });
 
-// Elsewhere than on Windows the drag stops playback first, which lays the text out for editing,
-// at least as tall as the area; a short text shows the difference between the two layouts.
-test('elsewhere, a drag past the end of a short text holds at the limit of the playing layout', async (t) => {
+// The edit layout is at least as tall as the area, so on a short text it would reach further
+// than the playing one: a drag past the end holds where the playing text ends, and stays in the
+// playing layout, which shows it there.
+test('a drag past the end of a short text holds at the limit of the playing layout', async (t) => {
   const h = await openPrompter(t, { storage: record(['一行']) });
   await h.page.click('#playPauseBtn');
   const playing = await h.limit();
   await h.pointer('pointerdown', { y: 150 });
   await h.pointer('pointermove', { y: -5000 });
-  assert.equal(await h.isEditing(), true);
-  assert.ok((await h.limit()) > playing, 'the edit layout reaches further than the playing one');
-  assert.equal(await h.offset(), playing);
+  assert.equal(await h.isEditing(), false);
+  assert.equal(await h.limit(), playing);
+  assert.equal(await h.transform(), `translateY(${-playing}px)`);
   await h.pointer('pointermove', { y: 149 });
   assert.equal(await h.offset(), 1.5);
   await h.pointer('pointermove', { y: -5000 });
   await h.pointer('pointerup', { y: -5000 });
   assert.equal(await h.offset(), playing);
+});
+
+// A drag of 20 px up from offset 100 leaves the text paused at 130, out of edit mode; from there
+// the play button and a new drag go on from that offset, and every road to a stop edits again.
+const AFTER_DRAG = [
+  {
+    name: 'the play button plays on from there',
+    act: (h) => h.page.click('#playPauseBtn'),
+    playing: true,
+    editing: false,
+    offset: 130,
+  },
+  {
+    name: 'a second drag moves on from there',
+    act: async (h) => {
+      await h.pointer('pointerdown', { y: 150 });
+      await h.pointer('pointermove', { y: 170 });
+      await h.pointer('pointerup', { y: 170 });
+    },
+    playing: false,
+    editing: false,
+    offset: 100,
+  },
+  { name: 'the reset button counts down from the top', act: (h) => h.page.click('#resetBtn'), countdown: '3' },
+  { name: 'a preset switch', act: (h) => h.clickRow(1, 'title'), current: 1 },
+  { name: 'a new preset', act: (h) => h.page.click('#addPromptBtn'), current: 2 },
+  { name: 'deleting a preset', act: (h) => h.clickRow(1, 'delete'), current: 0 },
+];
+
+test('after a drag the text is paused where it was moved', async (t) => {
+  for (const c of AFTER_DRAG) {
+    await t.test(c.name, async (t) => {
+      const h = await openPrompter(t, {
+        storage: record([LINES, '第二稿'], { settings: { scrollSpeed: 125 } }),
+      });
+      await h.page.click('#playPauseBtn');
+      await h.frameAfter(16);
+      await h.frameAfter(800);
+      await h.pointer('pointerdown', { y: 150 });
+      await h.pointer('pointermove', { y: 130 });
+      await h.pointer('pointerup', { y: 130 });
+      assert.equal(await h.offset(), 130);
+      await c.act(h);
+      const editing = c.editing ?? true;
+      assert.equal((await h.playButton()).playing, c.playing ?? false);
+      assert.deepEqual(await h.editing(), { body: editing, editable: String(editing) });
+      assert.equal(await h.offset(), c.offset ?? 0);
+      if (c.countdown) assert.deepEqual(await h.overlay(), { text: c.countdown, hidden: false });
+      if (c.current !== undefined) assert.equal((await h.saved()).currentIndex, c.current);
+      if (c.playing) {
+        await h.frameAfter(16);
+        assert.equal(await h.offset(), 130, 'the first frame after play moves nothing');
+        await h.frameAfter(800);
+        assert.equal(await h.offset(), 230);
+      }
+    });
+  }
 });
 
 test('horizontal movement never starts a drag', async (t) => {
@@ -242,8 +299,8 @@ test('a right-button mouse press does nothing; touch presses count whatever thei
   });
 });
 
-test('a real mouse drag on the playing text scrolls it and a tap plays again from there (Windows)', async (t) => {
-  const h = await playTo100(t, { windows: true });
+test('a real mouse drag on the playing text scrolls it and a tap plays again from there', async (t) => {
+  const h = await playTo100(t);
   const box = await h.page.locator('#scrollArea').boundingBox();
   const x = box.x + box.width / 2;
   await h.page.mouse.move(x, box.y + 100);

@@ -56,7 +56,7 @@ test('an import asks the dialog with the exact options, reads the picked path an
 });
 
 test('the size limit is 1 MiB of UTF-8', async (t) => {
-  for (const { name, file, message } of [
+  for (const { name, file, message, length } of [
     {
       name: 'exactly 1,048,576 bytes',
       file: utf8('a'.repeat(MIB - 3) + '中'),
@@ -68,12 +68,14 @@ test('the size limit is 1 MiB of UTF-8', async (t) => {
       message: '文件过大（1.0 MB），请使用 ≤1MB 的文件',
     },
     { name: '3 MiB', file: utf8('c'.repeat(3 * MIB)), message: '文件过大（3.0 MB），请使用 ≤1MB 的文件' },
-    // Every byte 0xFF decodes to U+FFFD, 3 bytes in UTF-8: 436,908 bytes read are 1.25 MiB of
-    // text, whose one decimal rounds half upward.
+    // 1.25 MiB, whose one decimal rounds half upward.
+    { name: '1.25 MiB', file: utf8('d'.repeat(1.25 * MIB)), message: '文件过大（1.3 MB），请使用 ≤1MB 的文件' },
+    // Measured on the decoded text: the three bytes of a byte order mark are not part of it.
     {
-      name: 'measured on the decoded text',
-      file: Buffer.concat([Buffer.alloc(436906, 0xff), utf8('aa')]),
-      message: '文件过大（1.3 MB），请使用 ≤1MB 的文件',
+      name: 'a byte order mark before 1,048,576 bytes',
+      file: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), utf8('e'.repeat(MIB))]),
+      message: '已导入 稿子.txt → "eeeeeeeeeeeeeeeeeeee…"',
+      length: MIB,
     },
   ]) {
     await t.test(name, async (t) => {
@@ -85,7 +87,7 @@ test('the size limit is 1 MiB of UTF-8', async (t) => {
         assert.equal(await h.stored(), before);
         assert.equal(await h.contentText(), TWO[0].text);
       } else {
-        assert.equal((await h.saved()).prompts[0].text.length, MIB - 2);
+        assert.equal((await h.saved()).prompts[0].text.length, length ?? MIB - 2);
       }
     });
   }
@@ -100,12 +102,13 @@ test('what the file holds becomes the text and the title', async (t) => {
       text: 'Hello\n',
       title: 'Hello',
     },
-    // 你好 in GBK: C4 E3 BA C3. The decoder replaces each maximal ill-formed part: C4, E3 BA, C3.
+    // Only bytes that are not UTF-8 are refused: a replacement character the file itself holds
+    // is text like any other.
     {
-      name: 'a legacy encoding decodes with replacement characters',
-      file: Buffer.from([0xc4, 0xe3, 0xba, 0xc3, 0x0a, 0x41]),
-      text: '\ufffd\ufffd\ufffd\nA',
-      title: '\ufffd\ufffd\ufffd',
+      name: 'a replacement character in UTF-8',
+      file: utf8('\ufffd 替换符\n'),
+      text: '\ufffd 替换符\n',
+      title: '\ufffd 替换符',
     },
     {
       name: 'CR LF stays in the text, not in the title',
@@ -127,6 +130,41 @@ test('what the file holds becomes the text and the title', async (t) => {
       assert.equal(saved.prompts[0].text, text);
       assert.equal(saved.prompts[0].title, title);
       assert.equal(await h.status(), `已导入 f.md → "${title}"`);
+    });
+  }
+});
+
+// No other encoding is guessed: a file that is not UTF-8 text leaves the preset, the current one
+// and the record as they were, and says why.
+const NOT_UTF8 = [
+  // 你好 in GBK: C4 E3 BA C3.
+  { name: 'GBK', file: Buffer.from([0xc4, 0xe3, 0xba, 0xc3, 0x0a, 0x41]) },
+  { name: 'UTF-16 with its byte order mark', file: Buffer.from('\ufeff稿子\r\n', 'utf16le') },
+  { name: 'UTF-16 big-endian', file: Buffer.from([0xfe, 0xff, 0x7a, 0x3f, 0x5b, 0x50]) },
+  // Valid UTF-8 byte for byte, but every other byte is zero.
+  { name: 'UTF-16 of ASCII without a byte order mark', file: Buffer.from('Hello\n', 'utf16le') },
+  { name: 'UTF-8 holding a NUL', file: utf8('第一行\u0000第二行') },
+  { name: 'UTF-8 cut off inside a character', file: Buffer.concat([utf8('稿'), Buffer.from([0xe5, 0xad])]) },
+  { name: 'an encoded surrogate', file: Buffer.from([0x61, 0xed, 0xa0, 0x80]) },
+  { name: 'an overlong encoding', file: Buffer.from([0xc0, 0xaf]) },
+  { name: 'not UTF-8 and over 1 MiB', file: Buffer.alloc(2 * MIB, 0xff) },
+];
+
+test('a file that is not UTF-8 text is refused and changes nothing', async (t) => {
+  for (const { name, file } of NOT_UTF8) {
+    await t.test(name, async (t) => {
+      const h = await openImporting(t, { file });
+      await h.type('A 改过');
+      const rows = await h.rows();
+      await importInto(h, 1);
+      assert.equal(await h.status(), '无法导入：文件不是 UTF-8 编码的文本');
+      // The edit in progress was committed first, as before any import; nothing else changed.
+      const saved = await h.saved();
+      assert.deepEqual(saved.prompts, [{ ...record(TWO).prompts[0], text: 'A 改过' }, record(TWO).prompts[1]]);
+      assert.equal(saved.currentIndex, 0);
+      assert.equal(await h.contentText(), 'A 改过');
+      assert.deepEqual(await h.rows(), rows);
+      assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
     });
   }
 });

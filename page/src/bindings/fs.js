@@ -1,6 +1,16 @@
 // The file-system service's page binding. The service answers with the file's bytes as Base64;
-// they are decoded as UTF-8 here, where invalid sequences become U+FFFD and a BOM is dropped.
+// they are decoded here as UTF-8 (a BOM is dropped), and bytes that are not UTF-8 text are refused
+// rather than turned into replacement characters.
 import { invoke } from '../channel.js';
+
+// What a file that is not UTF-8 text gives: bytes that are not valid UTF-8, or text holding
+// U+0000, which no text file does (UTF-16 puts a zero byte beside every ASCII character).
+export class NotUtf8TextError extends Error {
+  constructor(path) {
+    super(`not UTF-8 text: ${path}`);
+    this.name = 'NotUtf8TextError';
+  }
+}
 
 function bytesFromBase64(base64) {
   const binary = atob(base64);
@@ -12,5 +22,12 @@ function bytesFromBase64(base64) {
 export async function readTextFile(path) {
   const base64 = await invoke('plugin:fs|read_text_file', { path });
   if (typeof base64 !== 'string') throw new TypeError('file contents did not arrive as text');
-  return new TextDecoder('utf-8').decode(bytesFromBase64(base64));
+  let text;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(bytesFromBase64(base64));
+  } catch {
+    throw new NotUtf8TextError(path);
+  }
+  if (text.includes('\u0000')) throw new NotUtf8TextError(path);
+  return text;
 }

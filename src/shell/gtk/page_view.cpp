@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/gtk/context_menu.hpp"
+#include "shell/gtk/editing_keys.hpp"
 #include "shell/gtk/page_scheme.hpp"
 
 namespace qm::gtk {
@@ -100,6 +101,7 @@ page_view::page_view(WebKitWebContext* context, const shell::page_channel& chann
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                           m_content.get(), "settings", settings.get(), "is-controlled-by-automation",
                                           static_cast<gboolean>(m_options.controlled_by_automation), nullptr));
+    watch_editing_keys(m_view);
     if (m_options.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(m_view, &clear);

@@ -1,0 +1,80 @@
+// Keeps the script editor's undo and redo to the speaker's own edits. Runs in a script world of
+// the shell's own, which the page's scripts cannot reach, once the document is parsed.
+//
+// WebKit keeps one undo stack for the page and leaves it as it is when the page replaces the text
+// by script (a preset switch, an import): the steps recorded before still point into the content
+// element, and undoing one puts the previous preset's text back into the new one. So whenever
+// the page sets the content itself, every step on the undo stack is taken off at once: undone
+// with its effect cancelled, which moves it to the redo stack and changes nothing. WebKit does not
+// clear the redo stack on a new edit either, so redo is allowed only for steps undone since the
+// last edit and since the last time the page set the content; editing_question.js asks.
+(() => {
+  const content = document.getElementById('scrollContent');
+  if (content === null) return;
+
+  let discarding = false;
+  // How many of the speaker's undone steps lie on top of the redo stack.
+  let redoable = 0;
+  // An edit's input event comes after its changes to the content and before the observer hears
+  // of them; the flag lasts until the microtasks of that moment have run.
+  let edited = false;
+
+  // An undo from here runs at once, within execCommand, and takes the top step off WebKit's undo
+  // stack whether its effect is cancelled or not; while discarding, every one is cancelled.
+  function discard(steps) {
+    discarding = true;
+    try {
+      for (let i = 0; i < steps && document.queryCommandEnabled('undo'); i += 1) document.execCommand('undo');
+    } finally {
+      discarding = false;
+    }
+  }
+
+  document.addEventListener(
+    'beforeinput',
+    (event) => {
+      if (!event.isTrusted) return;
+      if (event.inputType === 'historyUndo' && discarding) {
+        event.preventDefault();
+      } else if (event.inputType === 'historyRedo' && redoable === 0) {
+        // A redo that nothing allows (a second key press that came before the first had run):
+        // WebKit moves the step to the undo stack all the same, where it is on top once this
+        // listener has returned, and nothing else can come in between.
+        event.preventDefault();
+        queueMicrotask(() => discard(1));
+      }
+    },
+    true,
+  );
+
+  document.addEventListener(
+    'input',
+    (event) => {
+      if (!event.isTrusted || !content.contains(event.target)) return;
+      edited = true;
+      queueMicrotask(() => {
+        edited = false;
+      });
+      if (event.inputType === 'historyUndo') redoable += 1;
+      else if (event.inputType === 'historyRedo') redoable -= 1;
+      else redoable = 0;
+    },
+    true,
+  );
+
+  // A change to the content without an input event is the page's own.
+  new MutationObserver(() => {
+    if (edited) return;
+    discard(Infinity);
+    redoable = 0;
+  }).observe(content, { childList: true, characterData: true, subtree: true });
+
+  const inEditMode = () => content.contentEditable === 'true' && document.body.classList.contains('editing');
+
+  globalThis.quillmarqueeEditingHistory = {
+    allows(command) {
+      if (!inEditMode()) return false;
+      return command === 'undo' || (command === 'redo' && redoable > 0);
+    },
+  };
+})();
