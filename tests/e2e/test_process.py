@@ -291,11 +291,11 @@ class StandardDescriptors(unittest.TestCase):
 
 class FileSizeLimit(unittest.TestCase):
     # Under the limit WebKit refuses itself what it would put in a larger file or in shared memory
-    # (its compiled request filter, a page message of more than a few pages). The limit and the
-    # payload are chosen so that the page's message still passes and the bridge text does not:
+    # (its compiled request filter, a page message of more than a few pages, the start scripts the
+    # web process is handed, about 10 KiB together). The limit and the payload are chosen so that the page's message still passes and the bridge text does not:
     # Chinese text takes two bytes a character in the message and three in the file.
-    LIMIT = 8192
-    LARGE = 3000
+    LIMIT = 16384
+    LARGE = 6500
 
     def bridge(self, program, payload_script):
         return program.run_async("""

@@ -29,11 +29,6 @@ constexpr const char* storage_world = "quillmarquee-storage";
 // detail as arguments, never as script text.
 constexpr const char* notify_body = "return window.__QUILLMARQUEE_INTERNALS__.notify(name, detail);";
 
-struct storage_answer {
-    std::weak_ptr<page_view*> view;
-    std::function<void()> done;
-};
-
 struct page_answer {
     std::weak_ptr<page_view*> view;
     std::function<void(JSCValue*)> done;
@@ -174,13 +169,9 @@ void page_view::settle(double id, bool ok, const std::string& text) {
                                                    nullptr, nullptr, nullptr);
 }
 
-void page_view::notify(const char* name, int detail, std::function<void(JSCValue*)> done) {
-    GVariantDict args;
-    g_variant_dict_init(&args, nullptr);
-    g_variant_dict_insert(&args, "name", "s", name);
-    g_variant_dict_insert(&args, "detail", "i", detail);
+void page_view::call(const char* body, GVariant* arguments, const char* world, std::function<void(JSCValue*)> done) {
     webkit_web_view_call_async_javascript_function(
-        m_view, notify_body, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+        m_view, body, -1, arguments, world, nullptr, nullptr,
         +[](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<page_answer> answer(static_cast<page_answer*>(data));
             GError* raw_error = nullptr;
@@ -190,6 +181,14 @@ void page_view::notify(const char* name, int detail, std::function<void(JSCValue
             if (auto alive = answer->view.lock(); alive && *alive) answer->done(value.get());
         },
         new page_answer{m_alive, std::move(done)});
+}
+
+void page_view::notify(const char* name, int detail, std::function<void(JSCValue*)> done) {
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert(&args, "name", "s", name);
+    g_variant_dict_insert(&args, "detail", "i", detail);
+    call(notify_body, g_variant_dict_end(&args), nullptr, std::move(done));
 }
 
 void page_view::hand_over_for_close(std::function<void(std::string)> taken, std::function<void()> settled) {
@@ -209,17 +208,7 @@ void page_view::tell_saves_kept(bool kept, std::function<void(bool)> done) {
 }
 
 void page_view::after_storage_writes(std::function<void()> done) {
-    webkit_web_view_call_async_javascript_function(
-        m_view, storage_question, -1, nullptr, storage_world, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<storage_answer> answer(static_cast<storage_answer*>(data));
-            GError* raw_error = nullptr;
-            gobject_ptr<JSCValue> value(
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
-            gerror_ptr error(raw_error);
-            if (auto alive = answer->view.lock(); alive && *alive) answer->done();
-        },
-        new storage_answer{m_alive, std::move(done)});
+    call(storage_question, nullptr, storage_world, [done = std::move(done)](JSCValue*) { done(); });
 }
 
 gboolean page_view::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

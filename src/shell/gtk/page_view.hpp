@@ -61,6 +61,9 @@ public:
     void settle(double id, bool ok, const std::string& text);
 
 private:
+    // Runs a function body in the page, in the named script world (the page's own when null);
+    // `done` gets its value, or null when it failed, but only while this view exists.
+    void call(const char* body, GVariant* arguments, const char* world, std::function<void(JSCValue*)> done);
     // Sends the page one of the shell's events; `done` gets the handler's answer, or null when
     // the page could not answer.
     void notify(const char* name, int detail, std::function<void(JSCValue*)> done);
