@@ -290,10 +290,11 @@ class StoreFaults(DisplayTestCase):
             self.dismiss_notice(read_only)
             read_only.click('.swatch[data-color="#4a9eff"]')
             # Told once: a change made after the dialog brings no second one until the close, which
-            # cannot write it either; the user quits without it.
+            # cannot write it either. A signal never waits on that dialog: log-out ends the program.
             self.assertEqual(self.notices(read_only), [])
             read_only.close_window()
-            self.answer_close_dialog(read_only, "alt+q")
+            wait_for(lambda: self.notices(read_only), what="the dialog that the changes were not saved")
+            os.kill(read_only.pid(), signal.SIGTERM)
             self.assertEqual(read_only.exit_status(), 0)
         self.assertEqual(files_under(home), before)
 
