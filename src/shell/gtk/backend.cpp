@@ -147,7 +147,7 @@ result<void> backend::open_windows(const shell::app_context& context) {
         // window goes with the teardown.
         entry.window->on_close_request([this] {
             if (m_open != 1) return false;
-            close(0, close_cause::user);
+            close(0);
             return true;
         });
         const std::size_t index = m_windows.size();

@@ -37,9 +37,6 @@ public:
     services::platform_ports ports() override;
 
 private:
-    // How a close began: only a close by the user's own hand may wait on a dialog.
-    enum class close_cause { user, signal };
-
     // A window with the page it shows, and what the page was last told of its saves.
     struct window_entry {
         std::unique_ptr<native_window> window;
@@ -60,7 +57,7 @@ private:
     // The end of the run (closing.cpp), in the order it happens.
     void watch_exit_signals();
     void on_exit_signal();
-    void close(int status, close_cause cause);
+    void close(int status);
     void end_loop();
     int finish_run();
     void keep_record();
@@ -83,7 +80,7 @@ private:
     // The close.
     std::vector<guint> m_signal_sources;
     bool m_finished = false;
-    bool m_signalled = false;
+    bool m_signalled = false; // a signal came: nothing may wait on the user
     int m_status = 0;
     std::size_t m_settling = 0;
     guint m_settle_timeout = 0;

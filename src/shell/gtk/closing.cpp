@@ -45,21 +45,20 @@ void backend::on_exit_signal() {
     // A signal never waits on the user: not at a close already under way, not on its dialog.
     m_signalled = true;
     if (m_save_failure) return m_save_failure->dismiss();
-    close(0, close_cause::signal);
+    close(0);
 }
 
 void backend::request_exit(int status) {
-    close(status, close_cause::user);
+    close(status);
 }
 
 void backend::on_window_destroyed() {
     // When the last window is gone nothing prevents the exit, and the loop ends with status 0.
-    if (m_open > 0 && --m_open == 0) close(0, close_cause::user);
+    if (m_open > 0 && --m_open == 0) close(0);
 }
 
 // Ends the loop once; later requests (a signal during the teardown, say) change nothing.
-void backend::close(int status, close_cause cause) {
-    if (cause == close_cause::signal) m_signalled = true;
+void backend::close(int status) {
     if (m_finished) return;
     m_finished = true;
     m_status = status;

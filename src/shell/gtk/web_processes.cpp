@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,22 +88,21 @@ bool turn_loop_until(std::chrono::steady_clock::time_point deadline, Done done) 
 
 } // namespace
 
-bool end_web_processes(std::chrono::milliseconds grace) {
+void end_web_processes(std::chrono::milliseconds grace) {
     const auto start = std::chrono::steady_clock::now();
-    if (turn_loop_until(start + grace, [] { return running_descendants().empty(); })) return true;
+    if (turn_loop_until(start + grace, [] { return running_descendants().empty(); })) return;
     // All that run are listed before any is killed: a killed sandbox helper would hand its children
     // over to another parent, where they could no longer be found. WebKit may still start a process
     // meanwhile, so the list is taken again until none is left.
-    std::vector<pid_t> killed;
+    std::set<pid_t> killed;
     turn_loop_until(std::chrono::steady_clock::now() + kill_wait, [&killed] {
         const std::vector<pid_t> left = running_descendants();
         for (pid_t pid : left) ::kill(pid, SIGKILL);
-        killed.insert(killed.end(), left.begin(), left.end());
+        killed.insert(left.begin(), left.end());
         for (pid_t pid : killed)
             if (still_running(pid)) return false;
         return left.empty();
     });
-    return false;
 }
 
 } // namespace qm::gtk

@@ -11,7 +11,7 @@ namespace qm::gtk {
 // meanwhile, since WebKit ends its processes through work it queues there after the last view and
 // context are released. Whatever is left then (a process stuck on a slow disk, or stopped) is
 // killed and waited for, so that no process of this run outlives it and meets the next start at
-// the store. Returns whether all ended by themselves.
-bool end_web_processes(std::chrono::milliseconds grace);
+// the store.
+void end_web_processes(std::chrono::milliseconds grace);
 
 } // namespace qm::gtk
