@@ -8,7 +8,7 @@ packages=(
   libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick webkit2gtk-driver xdotool python3 python3-xlib dbus-daemon
-  xclip
+  xclip ibus ibus-libpinyin ibus-gtk3 dbus-x11
   chromium
   fonts-noto-color-emoji fonts-symbola fonts-noto-cjk
   desktop-file-utils openbox
