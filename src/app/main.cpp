@@ -11,10 +11,9 @@ int main(int, char**) {
     qm::block_exit_signals();
     qm::app::open_standard_descriptors();
     qm::app::ignore_file_size_signal();
-    // Made first, since it takes over the closing signals; from then on a pending one is handled,
-    // and it waits for the event loop.
+    // Made first, since it takes over the closing signals: they stay blocked for the whole run and
+    // the backend reads them, a pending one once the event loop runs.
     std::unique_ptr<qm::shell::backend> backend = qm::shell::make_backend();
-    qm::unblock_exit_signals();
 
     qm::app::startup_hooks hooks;
     hooks.assets = qm::generated::page_asset_table;

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <csignal>
+#include <optional>
+
+#include "support/unique_fd.hpp"
 
 namespace qm {
 
@@ -9,12 +12,22 @@ namespace qm {
 // (Ctrl+C in a terminal) and SIGHUP (the terminal went away).
 inline constexpr std::array<int, 3> exit_signals = {SIGTERM, SIGINT, SIGHUP};
 
-// Blocks them on the calling thread (and so on every thread and program it starts from then on):
-// one that arrives meanwhile is kept pending instead of ending the process.
+// Blocks them on the calling thread, and so on every thread it starts and every program started
+// from it: one that arrives is kept pending instead of ending the process. The program keeps them
+// blocked for its whole run and reads them from a signalfd; WebKit's processes inherit the mask, so
+// a signal sent to the whole process group or to every process of the program leaves them to the
+// program's own close.
 void block_exit_signals() noexcept;
 
-// Lets them through again on the calling thread; any pending one is delivered at once, to the
-// handler that is in place by then.
+// Lets them through again on the calling thread, where they then end the process as they would any
+// program: only for a run that cannot read them from a descriptor.
 void unblock_exit_signals() noexcept;
+
+// A signalfd (non-blocking, close-on-exec) that reads the closing signals pending for this process,
+// including one that arrived before it was opened; invalid if the system refused one.
+unique_fd open_exit_signal_fd() noexcept;
+
+// The next closing signal read from such a descriptor, or nothing when none is pending.
+std::optional<int> read_exit_signal(int fd) noexcept;
 
 } // namespace qm

@@ -49,7 +49,6 @@ backend::backend() : m_dialogs(lookup()), m_window_ops(lookup()) {
 }
 
 backend::~backend() {
-    for (guint source : m_signal_sources) g_source_remove(source);
     if (m_settle_timeout) g_source_remove(m_settle_timeout);
     if (m_saves_watch) g_source_remove(m_saves_watch);
 }

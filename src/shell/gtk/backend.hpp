@@ -11,6 +11,7 @@
 #include "shell/core/backend.hpp"
 #include "shell/gtk/content_filter.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/exit_signal_watch.hpp"
 #include "shell/gtk/handles.hpp"
 #include "shell/gtk/instance_guard.hpp"
 #include "shell/gtk/native_window.hpp"
@@ -78,7 +79,7 @@ private:
     guint m_saves_watch = 0;
 
     // The close.
-    std::vector<guint> m_signal_sources;
+    std::optional<exit_signal_watch> m_exit_signals;
     bool m_finished = false;
     bool m_signalled = false; // a signal came: nothing may wait on the user
     int m_status = 0;

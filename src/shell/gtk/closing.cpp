@@ -6,12 +6,9 @@
 #include <chrono>
 #include <utility>
 
-#include <glib-unix.h>
-
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/save_failure_dialog.hpp"
 #include "shell/gtk/web_processes.hpp"
-#include "support/exit_signals.hpp"
 
 namespace qm::gtk {
 namespace {
@@ -28,17 +25,8 @@ constexpr std::chrono::seconds web_process_grace{5};
 
 void backend::watch_exit_signals() {
     // The closing signals close the program as its window's close does: the same teardown runs and
-    // the loop ends with status 0. GLib's handler takes them on whichever thread they arrive; one
-    // that comes before the loop runs is kept until it does.
-    for (int signal : exit_signals) {
-        m_signal_sources.push_back(g_unix_signal_add(
-            signal,
-            [](gpointer self) -> gboolean {
-                static_cast<backend*>(self)->on_exit_signal();
-                return G_SOURCE_CONTINUE;
-            },
-            this));
-    }
+    // the loop ends with status 0. One that comes before the loop runs is kept until it does.
+    m_exit_signals.emplace([this] { on_exit_signal(); });
 }
 
 void backend::on_exit_signal() {
