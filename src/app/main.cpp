@@ -9,6 +9,8 @@ int main(int, char**) {
     // First of all, so that SIGTERM, SIGINT or SIGHUP during start-up waits for the teardown instead
     // of ending the process (the command that starts the program has blocked them already).
     qm::block_exit_signals();
+    // Before any thread starts, so that every thread carries the name too.
+    qm::app::take_command_name(QM_COMMAND_NAME);
     qm::app::open_standard_descriptors();
     qm::app::ignore_file_size_signal();
     // Made first, since it takes over the closing signals: they stay blocked for the whole run and

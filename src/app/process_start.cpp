@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace qm::app {
@@ -20,6 +21,10 @@ void open_standard_descriptors() {
             ::close(opened);
         }
     }
+}
+
+void take_command_name(const char* name) {
+    ::prctl(PR_SET_NAME, name, 0, 0, 0);
 }
 
 void ignore_file_size_signal() {

@@ -4,6 +4,7 @@ closed standard descriptors and a file-size limit."""
 import fcntl
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -272,6 +273,28 @@ class Signals(unittest.TestCase):
                     if program.poll() is None:
                         program.kill()
                         program.wait()
+
+
+class ProcessName(unittest.TestCase):
+    def test_the_running_program_is_found_by_the_commands_name(self):
+        # The harness's wrapper script carries the name too (a script runs under its file's name),
+        # so each tool must list the program's own process.
+        program = Program()
+        try:
+            pid = str(program.pid())
+            run = lambda *command: subprocess.run(command, capture_output=True, text=True)
+            found = {
+                "pgrep -x": run("pgrep", "-x", "quillmarquee").stdout.split(),
+                # killall -v names each process it signalled: "Killed quillmarquee(<pid>) with signal 0".
+                "killall -s 0": re.findall(r"quillmarquee\((\d+)\)", run("killall", "-v", "-s", "0", "quillmarquee").stderr),
+                # The name ps, top and the system monitor show.
+                "ps": [pid] if run("ps", "-o", "comm=", "-p", pid).stdout.strip() == "quillmarquee" else [],
+            }
+            for tool, pids in found.items():
+                with self.subTest(tool=tool):
+                    self.assertIn(pid, pids)
+        finally:
+            program.close()
 
 
 class StandardDescriptors(unittest.TestCase):
