@@ -29,8 +29,8 @@ ARTIFACTS = os.environ.get("QM_ARTIFACTS", os.path.join(REPO, "test-artifacts"))
 # The program's own folder under XDG_DATA_HOME.
 APP_FOLDER = "com.quillmarquee.app"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-WRAPPER = """#!/bin/sh
-{launcher}"$QM_REAL_BINARY" "$@" {stderr} &
+WRAPPER = """#!/bin/{shell}
+{job_control}{launcher}"$QM_REAL_BINARY" "$@" {stderr} &
 echo $! >"$QM_PID_FILE"
 wait $!
 echo $? >"$QM_STATUS_FILE.tmp"
@@ -100,11 +100,13 @@ class Program:
     """One run of the program, controlled through a WebDriver session."""
 
     def __init__(self, data_home=None, display=None, env=None, stderr_closed=False, launcher=(), binary=None,
-                 title="墨岚笺"):
+                 title="墨岚笺", own_process_group=False):
         """`env` entries override the test environment (None removes one); `stderr_closed` starts the
         program with standard error closed (`2>&-`); `launcher` is a command that runs the program
         (e.g. `prlimit --fsize=N`); `binary` is the program to start instead of BINARY, and `title` its
-        main window's title."""
+        main window's title. `own_process_group` starts it as a terminal's shell starts a job: in a
+        process group of its own (whose id is the program's), with the default action for every
+        closing signal, where a shell without job control has the job ignore SIGINT."""
         self.title = title
         self.work = tempfile.mkdtemp(prefix="qm-e2e-")
         self.data_home = data_home or os.path.join(self.work, "data")
@@ -116,7 +118,11 @@ class Program:
         self.pid_file = os.path.join(self.work, "pid")
         wrapper = os.path.join(self.work, "quillmarquee")
         with open(wrapper, "w") as f:
-            f.write(WRAPPER.format(launcher="".join(shlex.quote(arg) + " " for arg in launcher),
+            if own_process_group:
+                launcher = ("env", "--default-signal=INT,QUIT,HUP,TERM", *launcher)
+            f.write(WRAPPER.format(shell="bash" if own_process_group else "sh",
+                                   job_control="set -m\n" if own_process_group else "",
+                                   launcher="".join(shlex.quote(arg) + " " for arg in launcher),
                                    stderr="2>&-" if stderr_closed else '2>"$QM_STDERR_FILE"'))
         os.chmod(wrapper, 0o755)
 
