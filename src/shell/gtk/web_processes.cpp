@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -30,11 +31,19 @@ bool turn_loop_until(std::chrono::steady_clock::time_point deadline, Done done) 
 // Kills every process below this one, each through the pidfd it was listed by, and returns them.
 // All that run are listed before any is killed: a killed sandbox helper would hand its children
 // over to another parent, where they could no longer be found. WebKit may still start a process
-// meanwhile, so the list is taken again until none is left.
+// meanwhile, so the list is taken again until it holds none not killed before (a killed process
+// may take a moment to end, longer on a stuck disk).
 std::vector<held_process> kill_descendants(std::chrono::steady_clock::time_point deadline) {
     std::vector<held_process> killed;
+    const auto killed_before = [&killed](const held_process& process) {
+        // A killed process that has not ended still owns its id, so the same id is the same process.
+        return std::any_of(killed.begin(), killed.end(), [&process](const held_process& earlier) {
+            return earlier.pid() == process.pid() && !earlier.ended();
+        });
+    };
     for (;;) {
         std::vector<held_process> left = hold_descendants(getpid());
+        std::erase_if(left, killed_before);
         if (left.empty()) break;
         for (const held_process& process : left) process.signal(SIGKILL);
         std::move(left.begin(), left.end(), std::back_inserter(killed));
