@@ -7,9 +7,10 @@ Run it from the repository root. Needs the program and the floor window built: t
 bench_program_measure builds both and runs this. Otherwise the paths come from QM_BINARY,
 QM_FLOOR_BINARY and QM_PAGE_DIST, or from --build-dir (default: build/ at the repository root)
 and the repository's dist/. Each figure is the median over N runs (default 5). Everything runs
-under private Xvfb servers, with XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR fresh for every
-run, GSETTINGS_BACKEND=memory, NO_AT_BRIDGE=1 and an empty WEBKIT_A11Y_BUS_ADDRESS. Prints
-numbers and asserts nothing."""
+under private Xvfb servers, inside a session bus of the benchmark run's own (started with a runtime
+folder that lasts as long as it, see tests/e2e/harness/session.py), with XDG_DATA_HOME and
+XDG_CONFIG_HOME fresh for every run, GSETTINGS_BACKEND=memory, NO_AT_BRIDGE=1 and an empty
+WEBKIT_A11Y_BUS_ADDRESS. Prints numbers and asserts nothing."""
 
 import argparse
 import os

@@ -54,18 +54,17 @@ def run_label(run):
 
 
 def fresh_env(display_name, work, cache_home):
-    """The environment of one launch: its own data, config and runtime folders, a given cache."""
+    """The environment of one launch: its own data and config folders, a given cache. The runtime
+    folder and the session bus are the benchmark run's own (tests/e2e/harness/session.py), shared
+    by its launches as a desktop session's programs share them."""
     environment = dict(os.environ)
     for name in ("WAYLAND_DISPLAY", "WEBKIT_INSPECTOR_SERVER"):
         environment.pop(name, None)
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
     environment.update(BASE_ENV)
     environment.update({
         "DISPLAY": display_name,
         "XDG_DATA_HOME": os.path.join(work, "data"),
         "XDG_CONFIG_HOME": os.path.join(work, "config"),
-        "XDG_RUNTIME_DIR": runtime,
         "XDG_CACHE_HOME": cache_home,
     })
     return environment

@@ -4,9 +4,15 @@ WebKitWebDriver (program), the open dialog driven by keys (file_dialog), process
 (processes) and waiting for a state (waiting).
 
 Both import it as a package of the source tree, so they run from the repository root:
-`python3 -m unittest tests.e2e.test_x` and `python3 -m bench.program`."""
+`python3 -m unittest tests.e2e.test_x` and `python3 -m bench.program`. Importing it first runs the
+importing command again inside a session bus of its own (session), so one test file or one
+benchmark run never meets another's bus."""
 
-from . import file_dialog, processes
+from . import session
+
+session.enter()
+
+from . import file_dialog, processes  # noqa: E402 (after the session is entered)
 from .program import (APP_FOLDER, ARTIFACTS, BINARY, REPO, Display, DisplayTestCase, Program, ProgramTestCase,
                       WebDriverError, keys, own_clipboard, pointer_click, screen_point, start_window_manager, wheel, window_geometry)
 from .waiting import wait_for

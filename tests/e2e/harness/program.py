@@ -2,8 +2,9 @@
 
 Every `Program` gets its own X display, its own XDG_DATA_HOME (unless one is passed in, to test
 persistence across runs) and its own WebKitWebDriver, which launches the binary with --automation
-and WEBKIT_INSPECTOR_SERVER set. The driver starts a small wrapper instead of the binary itself, so
-the test can read the program's exit status and standard error after it ends.
+and WEBKIT_INSPECTOR_SERVER set; the session bus and the runtime folder are the test's (session.py).
+The driver starts a small wrapper instead of the binary itself, so the test can read the program's
+exit status and standard error after it ends.
 """
 
 import base64
@@ -126,13 +127,14 @@ class Program:
                                    stderr="2>&-" if stderr_closed else '2>"$QM_STDERR_FILE"'))
         os.chmod(wrapper, 0o755)
 
+        # The session bus and XDG_RUNTIME_DIR stay the test's (session.py): every program of a test
+        # shares them, and what the bus starts, as the programs of a desktop session do.
         environment = dict(os.environ)
         environment.update({
             "DISPLAY": self.display.name,
             "XDG_DATA_HOME": self.data_home,
             "XDG_CACHE_HOME": os.path.join(self.work, "cache"),
             "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
-            "XDG_RUNTIME_DIR": self.work,
             # A settings file of the run's own (see _write_settings) instead of the memory backend.
             "GSETTINGS_BACKEND": "keyfile",
             "NO_AT_BRIDGE": "1",
