@@ -1,7 +1,7 @@
 // The end of a run, in the order it happens: the close begins (the page's close button, the window
-// manager's close of the last window, or a signal), the windows go out of sight, each page is
-// given the keys typed before the close and loses the focus as a field does, takes its edit in and
-// hands over its newest record, its storage writes reach WebKit, the page has its last word, the
+// manager's close of the last window, or a signal), each page is given the keys typed before the
+// close, its input method's composition ends, its window goes out of sight, it takes its edit in
+// and hands over its newest record, its storage writes reach WebKit, the page has its last word, the
 // loop ends, the views go, WebKit's processes end, and the store is made to hold the record before
 // the data folder is let go.
 
@@ -71,8 +71,6 @@ void backend::close(int status) {
         return;
     }
     m_phase = run_phase::handing_over;
-    for (auto& entry : m_windows)
-        if (entry.window->widget()) gtk_widget_hide(GTK_WIDGET(entry.window->widget()));
     m_close_limit = g_timeout_add(
         close_limit_ms,
         [](gpointer self) -> gboolean {
@@ -113,8 +111,15 @@ void backend::ask_pages(void (backend::*then)()) {
             auto settled = [this, then] {
                 if (m_pages_pending > 0 && --m_pages_pending == 0) (this->*then)();
             };
-            if (last) entry.view->hand_over_last(std::move(taken), std::move(settled));
-            else entry.view->hand_over_for_close(std::move(taken), std::move(settled));
+            if (last) {
+                entry.view->hand_over_last(std::move(taken), std::move(settled));
+                continue;
+            }
+            // The window goes out of sight once the page has the input given to it, a moment after
+            // the close began: an input method hears nothing from a window that has gone.
+            GtkWidget* window = GTK_WIDGET(entry.window->widget());
+            entry.view->hand_over_for_close([window] { gtk_widget_hide(window); }, std::move(taken),
+                                            std::move(settled));
         }
     }
     if (m_pages_pending == 0) (this->*then)();

@@ -14,6 +14,8 @@ using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit
 // The count lives in a world of its own, out of the page's reach; the numbers are arguments.
 constexpr const char* input_world = "quillmarquee-input";
 constexpr const char* reach_body = "return await globalThis.quillmarqueeInput.reach(keys, releases, frame);";
+constexpr const char* composing_body = "return globalThis.quillmarqueeInput.composing();";
+constexpr const char* composition_end_body = "return await globalThis.quillmarqueeInput.compositionEnd();";
 
 // A press waits for the keys typed before it, and a key for the page's answer to the release
 // before it, at most this long; typing into a large script takes WebKit a while a key.
@@ -44,9 +46,9 @@ bool is_held_kind(const GdkEvent* event) {
     }
 }
 
-struct pending_reach {
+struct pending_answer {
     std::weak_ptr<input_gate*> gate;
-    std::function<void(input_gate&, bool)> answered;
+    std::function<void(input_gate&, JSCValue*)> answered;
 };
 
 } // namespace
@@ -67,6 +69,7 @@ input_gate::input_gate(WebKitWebView* view) : m_view(view), m_alive(std::make_sh
 input_gate::~input_gate() {
     *m_alive = nullptr;
     if (m_limit_source) g_source_remove(m_limit_source);
+    if (m_composition_limit) g_source_remove(m_composition_limit);
 }
 
 gboolean input_gate::on_event(GtkWidget*, GdkEvent* event, gpointer data) {
@@ -156,18 +159,7 @@ void input_gate::ask(arrival wanted, bool after_frame, std::chrono::milliseconds
     g_variant_dict_insert(&arguments, "releases", "d", static_cast<double>(wanted.releases));
     // WebKit converts numbers and strings to script values, but refuses a boolean argument.
     g_variant_dict_insert(&arguments, "frame", "i", after_frame ? 1 : 0);
-    webkit_web_view_call_async_javascript_function(
-        m_view, reach_body, -1, g_variant_dict_end(&arguments), input_world, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<pending_reach> pending(static_cast<pending_reach*>(data));
-            GError* raw_error = nullptr;
-            gobject_ptr<JSCValue> value(
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
-            gerror_ptr error(raw_error);
-            // A page that cannot answer (gone, reloading) has nothing more to wait for.
-            if (auto gate = pending->gate.lock(); gate && *gate) pending->answered(**gate, !error);
-        },
-        new pending_reach{m_alive, [finish](input_gate& gate, bool) { finish(gate); }});
+    call_in_world(reach_body, g_variant_dict_end(&arguments), [finish](input_gate& gate, JSCValue*) { finish(gate); });
 }
 
 void input_gate::after_keys_arrived(std::chrono::milliseconds limit, std::function<void()> done) {
@@ -190,6 +182,54 @@ void input_gate::after_keys_arrived(std::chrono::milliseconds limit, std::functi
             };
     }
     ask({m_handed_on.keys, 0}, false, limit, std::move(done));
+}
+
+void input_gate::end_composition(std::chrono::milliseconds limit, std::function<void()> done) {
+    // Whichever comes first goes on: the page seeing the composition end, or the limit.
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    auto finish = [once] {
+        if (auto call = std::exchange(*once, nullptr)) call();
+    };
+    struct on_limit {
+        std::weak_ptr<input_gate*> gate;
+        std::function<void()> finish;
+    };
+    m_composition_limit = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<on_limit*>(data);
+            if (auto gate = pending->gate.lock(); gate && *gate) {
+                (*gate)->m_composition_limit = 0;
+                pending->finish();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new on_limit{m_alive, finish}, [](gpointer data) { delete static_cast<on_limit*>(data); });
+    call_in_world(composing_body, nullptr, [finish](input_gate& gate, JSCValue* composing) {
+        if (!composing || !jsc_value_is_boolean(composing) || !jsc_value_to_boolean(composing)) return finish();
+        // As a press on the view does: the input method drops what is not chosen yet and the page
+        // takes its text out of the document. It must still hold the focus to be heard.
+        if (WebKitInputMethodContext* method = webkit_web_view_get_input_method_context(gate.m_view))
+            webkit_input_method_context_reset(method);
+        gate.call_in_world(composition_end_body, nullptr, [finish](input_gate&, JSCValue*) { finish(); });
+    });
+}
+
+void input_gate::call_in_world(const char* body, GVariant* arguments,
+                               std::function<void(input_gate&, JSCValue*)> answered) {
+    webkit_web_view_call_async_javascript_function(
+        m_view, body, -1, arguments, input_world, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<pending_answer> pending(static_cast<pending_answer*>(data));
+            GError* raw_error = nullptr;
+            gobject_ptr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+            gerror_ptr error(raw_error);
+            // A page that cannot answer (gone, reloading) answers with nothing.
+            if (auto gate = pending->gate.lock(); gate && *gate)
+                pending->answered(**gate, error ? nullptr : value.get());
+        },
+        new pending_answer{m_alive, std::move(answered)});
 }
 
 void input_gate::restart() {

@@ -36,6 +36,10 @@ public:
     // reached the page, or after `limit`. Called only while the gate exists.
     void after_keys_arrived(std::chrono::milliseconds limit, std::function<void()> done);
 
+    // Ends the input method's composition, if one is under way in the page, and calls `done` once
+    // the page has seen it end, or after `limit`. Called only while the gate exists.
+    void end_composition(std::chrono::milliseconds limit, std::function<void()> done);
+
     // A new document counts from the start.
     void restart();
 
@@ -58,6 +62,9 @@ private:
     void ask(arrival wanted, bool after_frame, std::chrono::milliseconds limit, std::function<void()> done);
     void hand_on_held();
     void replay(event_ptr event);
+    // Runs a function body in the gate's script world; `answered` gets its value, or null when
+    // the page could not answer, but only while the gate exists.
+    void call_in_world(const char* body, GVariant* arguments, std::function<void(input_gate&, JSCValue*)> answered);
 
     WebKitWebView* m_view;
     signal_connection m_event_signal;
@@ -69,6 +76,7 @@ private:
     bool m_replaying = false;
     unsigned m_question = 0; // answers to an earlier question are dropped
     guint m_limit_source = 0;
+    guint m_composition_limit = 0;
     std::function<void()> m_on_answer;
     // The last key presses handed on: WebKit gives a key that the page left alone back to the
     // view, which is the same event again and never reaches the page a second time.

@@ -14,8 +14,10 @@ using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit
 
 constexpr std::size_t crash_limit = 3;
 
-// How long the close waits for keys typed before it to reach the page.
+// How long the close waits for keys typed before it to reach the page, and for an input method's
+// composition to end there.
 constexpr std::chrono::milliseconds keys_limit{1500};
+constexpr std::chrono::milliseconds composition_limit{1000};
 constexpr std::chrono::seconds crash_window{60};
 
 // Answers are delivered through a function of the start script, with the JSON text as an argument,
@@ -197,11 +199,16 @@ void page_view::notify(const char* name, int detail, std::function<void(JSCValue
     call(notify_body, g_variant_dict_end(&args), nullptr, std::move(done));
 }
 
-void page_view::hand_over_for_close(std::function<void(std::string)> taken, std::function<void()> settled) {
+void page_view::hand_over_for_close(std::function<void()> input_taken, std::function<void(std::string)> taken,
+                                    std::function<void()> settled) {
     // The gate goes with this view and calls back only while it exists.
-    m_input->after_keys_arrived(keys_limit, [this, taken = std::move(taken), settled = std::move(settled)]() mutable {
-        end_composition();
+    auto ask = [this, input_taken = std::move(input_taken), taken = std::move(taken),
+                settled = std::move(settled)]() mutable {
+        input_taken();
         ask_record(0, std::move(taken), std::move(settled));
+    };
+    m_input->after_keys_arrived(keys_limit, [this, ask = std::move(ask)]() mutable {
+        m_input->end_composition(composition_limit, std::move(ask));
     });
 }
 
@@ -217,21 +224,6 @@ void page_view::ask_record(int round, std::function<void(std::string)> taken, st
         // The commit's save was sent before the answer came; the storage question goes after it.
         after_storage_writes(std::move(settled));
     });
-}
-
-// A composition still pending is ended as GTK ends it when a field loses the focus (IBus drops
-// it, fcitx commits its raw text), so what the page takes in is never an unchosen guess that
-// only looks typed. The window may hold the focus still, or have lost it to its hiding just now
-// with the news on its way: the view is told at once, and a second telling changes nothing.
-void page_view::end_composition() {
-    GtkWidget* widget = GTK_WIDGET(m_view);
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!window) return;
-    event_ptr event(gdk_event_new(GDK_FOCUS_CHANGE));
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
-    event->focus_change.send_event = TRUE;
-    event->focus_change.in = FALSE;
-    gtk_widget_send_focus_change(widget, event.get());
 }
 
 void page_view::tell_saves_kept(bool kept, std::function<void(bool)> done) {

@@ -44,13 +44,15 @@ public:
     void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
 
     // The program is closing: once the keys typed before have reached the page and the input
-    // method's composition has ended as at a loss of focus, the page takes its edit in and answers
-    // with its newest record, which `taken` gets (nothing when the page has none); then `settled`
-    // is called once WebKit's network process, which writes the store, has taken every storage
-    // write the page made before. When the page cannot answer (no page yet, a web process gone)
-    // only `settled` is called; neither is when the view goes first. A network process that is
-    // stuck never settles.
-    void hand_over_for_close(std::function<void(std::string)> taken, std::function<void()> settled);
+    // method's composition has ended as a press on the view ends it, `input_taken` is called (the
+    // window may go out of sight now), the page takes its edit in and answers with its newest
+    // record, which `taken` gets (nothing when the page has none); then `settled` is called once
+    // WebKit's network process, which writes the store, has taken every storage write the page made
+    // before. When the page cannot answer (no page yet, a web process gone) only `input_taken` and
+    // `settled` are called; none is when the view goes first. A network process that is stuck
+    // never settles.
+    void hand_over_for_close(std::function<void()> input_taken, std::function<void(std::string)> taken,
+                             std::function<void()> settled);
 
     // The close's last word with the page: no answer to its calls reaches it any more, so nothing
     // it saves after this answer (an import whose file arrives late) can be newer than the record
@@ -76,7 +78,6 @@ private:
     void notify(const char* name, int detail, std::function<void(JSCValue*)> done);
     void ask_record(int round, std::function<void(std::string)> taken, std::function<void()> settled);
     void after_storage_writes(std::function<void()> done);
-    void end_composition();
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);

@@ -34,6 +34,26 @@
     true,
   );
 
+  // An input method's composition under way: its text is in the document until it ends.
+  let composing = false;
+  const compositionEnded = new Set();
+  window.addEventListener(
+    'compositionstart',
+    () => {
+      composing = true;
+    },
+    true,
+  );
+  window.addEventListener(
+    'compositionend',
+    () => {
+      composing = false;
+      for (const resolve of compositionEnded) resolve();
+      compositionEnded.clear();
+    },
+    true,
+  );
+
   // The page's answer to a release (the caret put back, say) reaches the shell with the next
   // rendering update, which comes before a timer queued in a frame callback.
   const afterNextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -45,6 +65,14 @@
         await new Promise((resolve) => waiting.add({ keys: wantedKeys, releases: wantedReleases, resolve }));
       }
       if (frame) await afterNextFrame();
+      return true;
+    },
+    composing() {
+      return composing;
+    },
+    // Settles once no composition is under way.
+    async compositionEnd() {
+      if (composing) await new Promise((resolve) => compositionEnded.add(resolve));
       return true;
     },
   };
