@@ -25,11 +25,13 @@ std::span<const std::string_view> start_scripts();
 
 // What the backend runs or applies itself (library qm_embedded_shell_files): the function that
 // hit-tests the caption, called in the page; the script editor's undo history, injected in a world
-// of its own, and the question asked there before an undo or a redo; and the request filter's
-// rules (src/shell/filters/page_origin.json).
+// of its own, and the question asked there before an undo or a redo; the count of input that has
+// reached the page, in a world of its own too; and the request filter's rules
+// (src/shell/filters/page_origin.json).
 extern const std::string_view caption_hit_test_js;
 extern const std::string_view editing_history_js;
 extern const std::string_view editing_question_js;
+extern const std::string_view input_arrival_js;
 extern const std::string_view page_origin_rules_json;
 
 } // namespace qm::embedded

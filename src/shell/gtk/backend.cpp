@@ -49,7 +49,8 @@ backend::backend() : m_dialogs(lookup()), m_window_ops(lookup()) {
 }
 
 backend::~backend() {
-    if (m_settle_timeout) g_source_remove(m_settle_timeout);
+    if (m_input_read) g_source_remove(m_input_read);
+    if (m_close_limit) g_source_remove(m_close_limit);
     if (m_saves_watch) g_source_remove(m_saves_watch);
 }
 
@@ -78,12 +79,11 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
 
     if (auto opened = open_windows(context); !opened) return error{"Failed to setup app: " + opened.error_message()};
 
-    m_running = true;
-    if (!m_finished) {
+    if (m_phase == run_phase::starting) {
+        m_phase = run_phase::serving;
         watch_saves();
         gtk_main();
     }
-    m_running = false;
     return finish_run();
 }
 
@@ -225,7 +225,7 @@ void backend::watch_saves() {
 }
 
 void backend::check_saves() {
-    if (!m_store || m_finished) return;
+    if (!m_store || m_phase != run_phase::serving) return;
     const bool kept = m_store->saves_kept();
     for (std::size_t i = 0; i < m_windows.size(); ++i) {
         window_entry& entry = m_windows[i];

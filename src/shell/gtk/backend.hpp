@@ -59,6 +59,9 @@ private:
     void watch_exit_signals();
     void on_exit_signal();
     void close(int status);
+    void take_edits();
+    void ask_pages(void (backend::*then)());
+    void take_last_word();
     void end_loop();
     int finish_run();
     void keep_record();
@@ -69,7 +72,6 @@ private:
     std::vector<window_entry> m_windows;
     std::optional<store::guard> m_store;
     std::size_t m_open = 0;
-    bool m_running = false;
     dialogs m_dialogs;
     window_ops m_window_ops;
     instance_guard m_instance;
@@ -78,15 +80,24 @@ private:
     bool m_pages_loaded = false;
     guint m_saves_watch = 0;
 
+    // Where the run is, each phase after the one before.
+    enum class run_phase {
+        starting,     // windows and pages are made; the loop has not run
+        serving,      // the loop serves the pages
+        handing_over, // the close has begun: the pages take their edits in and hand over their records
+        last_word,    // each page's record once more, after which nothing it saves is newer
+        ending,       // the loop ends, or never runs
+    };
+
     // The close.
     std::optional<exit_signal_watch> m_exit_signals;
-    bool m_finished = false;
+    run_phase m_phase = run_phase::starting;
     bool m_signalled = false; // a signal came: nothing may wait on the user
     int m_status = 0;
-    std::size_t m_settling = 0;
-    guint m_settle_timeout = 0;
-    bool m_loop_ended = false;
-    std::optional<std::string> m_record; // what the page last saved, handed over at the close
+    std::size_t m_pages_pending = 0; // pages yet to settle in this round of the close
+    guint m_input_read = 0;
+    guint m_close_limit = 0;
+    std::optional<std::string> m_record; // the page's newest record, handed over at the close
     save_failure_dialog* m_save_failure = nullptr;
 };
 

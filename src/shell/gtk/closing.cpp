@@ -1,7 +1,9 @@
 // The end of a run, in the order it happens: the close begins (the page's close button, the window
-// manager's close of the last window, or a signal), each page takes its edit in and hands over the
-// record it last saved, its storage writes reach WebKit, the loop ends, the views go, WebKit's
-// processes end, and the store is made to hold the record before the data folder is let go.
+// manager's close of the last window, or a signal), each page is given the keys typed before the
+// close, its input method's composition ends, its window goes out of sight, it takes its edit in
+// and hands over its newest record, its storage writes reach WebKit, the page has its last word, the
+// loop ends, the views go, WebKit's processes end, and the store is made to hold the record before
+// the data folder is let go.
 
 #include <chrono>
 #include <utility>
@@ -13,9 +15,9 @@
 namespace qm::gtk {
 namespace {
 
-// How long an ending program waits for its pages' answers and their last storage writes: a web
-// process that hangs must not keep it from ending.
-constexpr guint settle_limit_ms = 2000;
+// How long an ending program waits for its pages: for the keys typed before the close, their
+// answers and their last storage writes. A web process that hangs must not keep it from ending.
+constexpr guint close_limit_ms = 4000;
 
 // How long WebKit's processes have to end by themselves once the views are gone; the network
 // process then has written what the page last saved, about half a second after it.
@@ -45,43 +47,84 @@ void backend::on_window_destroyed() {
     if (m_open > 0 && --m_open == 0) close(0);
 }
 
-// Ends the loop once; later requests (a signal during the teardown, say) change nothing.
+// Begins the close once; later requests (a signal during the teardown, say) change nothing.
 void backend::close(int status) {
-    if (m_finished) return;
-    m_finished = true;
+    if (m_phase != run_phase::starting && m_phase != run_phase::serving) return;
     m_status = status;
     if (m_saves_watch) g_source_remove(std::exchange(m_saves_watch, 0));
     for (auto& entry : m_windows) entry.view->stop_reloading();
-    if (!m_running) return;
-    // Each page takes its edit in first and hands over the record it last saved, which is checked
-    // against the store at the end; then its writes must reach WebKit's network process, or the
-    // teardown would drop a save still on its way. The windows go out of sight at once.
-    if (m_pages_loaded) {
-        for (auto& entry : m_windows) {
-            if (!entry.window->widget()) continue; // closed before, with its view
-            gtk_widget_hide(GTK_WIDGET(entry.window->widget()));
-            ++m_settling;
-            entry.view->hand_over_for_close([this](std::string record) { m_record = std::move(record); },
-                                            [this] {
-                                                if (m_settling > 0 && --m_settling == 0) end_loop();
-                                            });
-        }
+    // Before the loop runs there is nothing to hand over, and the loop never starts.
+    if (m_phase == run_phase::starting) {
+        m_phase = run_phase::ending;
+        return;
     }
-    if (m_settling == 0) return end_loop();
-    m_settle_timeout = g_timeout_add(
-        settle_limit_ms,
+    m_phase = run_phase::handing_over;
+    m_close_limit = g_timeout_add(
+        close_limit_ms,
         [](gpointer self) -> gboolean {
-            static_cast<backend*>(self)->m_settle_timeout = 0;
+            static_cast<backend*>(self)->m_close_limit = 0;
             static_cast<backend*>(self)->end_loop();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    // Keys typed just before a signal may still wait in the display's connection: they are read
+    // now, and handed to the views by the event source before the idle step below runs.
+    gdk_display_sync(gdk_display_get_default());
+    m_input_read = g_idle_add(
+        [](gpointer self) -> gboolean {
+            static_cast<backend*>(self)->m_input_read = 0;
+            static_cast<backend*>(self)->take_edits();
             return G_SOURCE_REMOVE;
         },
         this);
 }
 
+// Each page takes its edit in first and hands over its newest record, which is checked against
+// the store at the end; its writes must then reach WebKit's network process, or the teardown would
+// drop a save still on its way.
+void backend::take_edits() {
+    if (m_phase == run_phase::handing_over) ask_pages(&backend::take_last_word);
+}
+
+// Asks every page that is still shown for its record, the first time or the last; `then` runs once
+// all have settled.
+void backend::ask_pages(void (backend::*then)()) {
+    const bool last = m_phase == run_phase::last_word;
+    m_pages_pending = 0;
+    if (m_pages_loaded) {
+        for (auto& entry : m_windows) {
+            if (!entry.window->widget()) continue; // closed before, with its view
+            ++m_pages_pending;
+            auto taken = [this](std::string record) { m_record = std::move(record); };
+            auto settled = [this, then] {
+                if (m_pages_pending > 0 && --m_pages_pending == 0) (this->*then)();
+            };
+            if (last) {
+                entry.view->hand_over_last(std::move(taken), std::move(settled));
+                continue;
+            }
+            // The window goes out of sight once the page has the input given to it, a moment after
+            // the close began: an input method hears nothing from a window that has gone.
+            GtkWidget* window = GTK_WIDGET(entry.window->widget());
+            entry.view->hand_over_for_close([window] { gtk_widget_hide(window); }, std::move(taken),
+                                            std::move(settled));
+        }
+    }
+    if (m_pages_pending == 0) (this->*then)();
+}
+
+// A page may still save after its answer (an import whose file arrived meanwhile): the last word
+// takes that record too, and nothing the page saves after it can be newer.
+void backend::take_last_word() {
+    if (m_phase != run_phase::handing_over) return;
+    m_phase = run_phase::last_word;
+    ask_pages(&backend::end_loop);
+}
+
 void backend::end_loop() {
-    if (m_loop_ended) return;
-    m_loop_ended = true;
-    if (m_settle_timeout) g_source_remove(std::exchange(m_settle_timeout, 0));
+    if (m_phase == run_phase::ending) return;
+    m_phase = run_phase::ending;
+    if (m_close_limit) g_source_remove(std::exchange(m_close_limit, 0));
     gtk_main_quit();
 }
 

@@ -13,6 +13,11 @@ namespace {
 using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
 
 constexpr std::size_t crash_limit = 3;
+
+// How long the close waits for keys typed before it to reach the page, and for an input method's
+// composition to end there.
+constexpr std::chrono::milliseconds keys_limit{1500};
+constexpr std::chrono::milliseconds composition_limit{1000};
 constexpr std::chrono::seconds crash_window{60};
 
 // Answers are delivered through a function of the start script, with the JSON text as an argument,
@@ -97,6 +102,7 @@ page_view::page_view(WebKitWebContext* context, const shell::page_channel& chann
                                           m_content.get(), "settings", settings.get(), "is-controlled-by-automation",
                                           static_cast<gboolean>(m_options.controlled_by_automation), nullptr));
     watch_editing_keys(m_view);
+    m_input = std::make_unique<input_gate>(m_view);
     if (m_options.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(m_view, &clear);
@@ -108,6 +114,7 @@ page_view::page_view(WebKitWebContext* context, const shell::page_channel& chann
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                          auto* self = static_cast<page_view*>(data);
+                         if (event == WEBKIT_LOAD_COMMITTED) self->m_input->restart();
                          if (event == WEBKIT_LOAD_FINISHED && self->m_on_loaded) self->m_on_loaded();
                      }),
                      this);
@@ -156,6 +163,7 @@ void page_view::on_message(WebKitUserContentManager*, WebKitJavascriptResult* re
 }
 
 void page_view::settle(double id, bool ok, const std::string& text) {
+    if (!m_answering) return;
     GVariantDict args;
     g_variant_dict_init(&args, nullptr);
     g_variant_dict_insert(&args, "id", "d", id);
@@ -191,9 +199,27 @@ void page_view::notify(const char* name, int detail, std::function<void(JSCValue
     call(notify_body, g_variant_dict_end(&args), nullptr, std::move(done));
 }
 
-void page_view::hand_over_for_close(std::function<void(std::string)> taken, std::function<void()> settled) {
+void page_view::hand_over_for_close(std::function<void()> input_taken, std::function<void(std::string)> taken,
+                                    std::function<void()> settled) {
+    // The gate goes with this view and calls back only while it exists.
+    auto ask = [this, input_taken = std::move(input_taken), taken = std::move(taken),
+                settled = std::move(settled)]() mutable {
+        input_taken();
+        ask_record(0, std::move(taken), std::move(settled));
+    };
+    m_input->after_keys_arrived(keys_limit, [this, ask = std::move(ask)]() mutable {
+        m_input->end_composition(composition_limit, std::move(ask));
+    });
+}
+
+void page_view::hand_over_last(std::function<void(std::string)> taken, std::function<void()> settled) {
+    m_answering = false;
+    ask_record(1, std::move(taken), std::move(settled));
+}
+
+void page_view::ask_record(int round, std::function<void(std::string)> taken, std::function<void()> settled) {
     // Called only while this view exists (notify checks), so `this` is safe to use.
-    notify("closing", 0, [this, taken = std::move(taken), settled = std::move(settled)](JSCValue* value) mutable {
+    notify("closing", round, [this, taken = std::move(taken), settled = std::move(settled)](JSCValue* value) mutable {
         if (value && jsc_value_is_string(value)) taken(gchar_ptr(jsc_value_to_string(value)).get());
         // The commit's save was sent before the answer came; the storage question goes after it.
         after_storage_writes(std::move(settled));

@@ -9,6 +9,7 @@
 
 #include "shell/core/backend.hpp"
 #include "shell/gtk/handles.hpp"
+#include "shell/gtk/input_gate.hpp"
 
 namespace qm::gtk {
 
@@ -42,12 +43,21 @@ public:
     // Called when the web process has ended unexpectedly too often to go on.
     void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
 
-    // The program is closing: the page takes its edit in and answers with the record it last
-    // saved, which `taken` gets (nothing when the page saved nothing); then `settled` is called
-    // once WebKit's network process, which writes the store, has taken every storage write the page
-    // made before. When the page cannot answer (no page yet, a web process gone) only `settled` is
-    // called; neither is when the view goes first. A network process that is stuck never settles.
-    void hand_over_for_close(std::function<void(std::string)> taken, std::function<void()> settled);
+    // The program is closing: once the keys typed before have reached the page and the input
+    // method's composition has ended as a press on the view ends it, `input_taken` is called (the
+    // window may go out of sight now), the page takes its edit in and answers with its newest
+    // record, which `taken` gets (nothing when the page has none); then `settled` is called once
+    // WebKit's network process, which writes the store, has taken every storage write the page made
+    // before. When the page cannot answer (no page yet, a web process gone) only `input_taken` and
+    // `settled` are called; none is when the view goes first. A network process that is stuck
+    // never settles.
+    void hand_over_for_close(std::function<void()> input_taken, std::function<void(std::string)> taken,
+                             std::function<void()> settled);
+
+    // The close's last word with the page: no answer to its calls reaches it any more, so nothing
+    // it saves after this answer (an import whose file arrives late) can be newer than the record
+    // `taken` gets; then `settled` as above.
+    void hand_over_last(std::function<void(std::string)> taken, std::function<void()> settled);
 
     // Tells the page whether the disk can keep its saves; `done` learns whether the page took it
     // (a page still loading has nobody to take it yet).
@@ -66,6 +76,7 @@ private:
     // Sends the page one of the shell's events; `done` gets the handler's answer, or null when
     // the page could not answer.
     void notify(const char* name, int detail, std::function<void(JSCValue*)> done);
+    void ask_record(int round, std::function<void(std::string)> taken, std::function<void()> settled);
     void after_storage_writes(std::function<void()> done);
     static void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
@@ -80,6 +91,8 @@ private:
     std::function<void(std::string)> m_on_gave_up;
     std::function<void()> m_on_loaded;
     bool m_reloading = true;
+    bool m_answering = true;
+    std::unique_ptr<input_gate> m_input;
     // Lets answers that arrive after the view is gone be dropped safely.
     std::shared_ptr<page_view*> m_alive;
 };

@@ -1,0 +1,248 @@
+#include "shell/gtk/input_gate.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "embedded/scripts.hpp"
+
+namespace qm::gtk {
+namespace {
+
+using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
+
+// The count lives in a world of its own, out of the page's reach; the numbers are arguments.
+constexpr const char* input_world = "quillmarquee-input";
+constexpr const char* reach_body = "return await globalThis.quillmarqueeInput.reach(keys, releases, frame);";
+constexpr const char* composing_body = "return globalThis.quillmarqueeInput.composing();";
+constexpr const char* composition_end_body = "return await globalThis.quillmarqueeInput.compositionEnd();";
+
+// A press waits for the keys typed before it, and a key for the page's answer to the release
+// before it, at most this long; typing into a large script takes WebKit a while a key.
+constexpr std::chrono::milliseconds hold_limit{2000};
+
+bool is_press(const GdkEvent* event) {
+    const GdkEventType type = event->type;
+    return (type == GDK_BUTTON_PRESS || type == GDK_2BUTTON_PRESS || type == GDK_3BUTTON_PRESS) &&
+           event->button.button <= 3;
+}
+
+bool is_release(const GdkEvent* event) {
+    return event->type == GDK_BUTTON_RELEASE && event->button.button <= 3;
+}
+
+// What is held while the page catches up: everything whose order with a press or a key matters.
+bool is_held_kind(const GdkEvent* event) {
+    switch (event->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_MOTION_NOTIFY:
+    case GDK_SCROLL: return true;
+    default: return false;
+    }
+}
+
+struct pending_answer {
+    std::weak_ptr<input_gate*> gate;
+    std::function<void(input_gate&, JSCValue*)> answered;
+};
+
+} // namespace
+
+input_gate::input_gate(WebKitWebView* view) : m_view(view), m_alive(std::make_shared<input_gate*>(this)) {
+    const std::string source(embedded::input_arrival_js);
+    user_script_ptr script(webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, input_world,
+                                                            nullptr, nullptr));
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script.get());
+    // The generic signal comes before the specific ones, so whatever is held is held from all of
+    // the view's handlers; keys are counted among the specific ones, after those that take a key
+    // for the shell (undo, redo) and never hand it to the page.
+    m_event_signal = signal_connection(view, g_signal_connect(view, "event", G_CALLBACK(on_event), this));
+    m_key_signal = signal_connection(view, g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), this));
+}
+
+input_gate::~input_gate() {
+    *m_alive = nullptr;
+    if (m_limit_source) g_source_remove(m_limit_source);
+    if (m_composition_limit) g_source_remove(m_composition_limit);
+}
+
+gboolean input_gate::on_event(GtkWidget*, GdkEvent* event, gpointer data) {
+    auto* self = static_cast<input_gate*>(data);
+    if (!self->m_replaying && is_held_kind(event)) {
+        if (!self->m_held.empty() || self->m_asking || self->must_wait(event)) {
+            self->m_held.emplace_back(gdk_event_copy(event));
+            self->hand_on_held();
+            return TRUE;
+        }
+    }
+    if (is_release(event)) ++self->m_handed_on.releases;
+    return FALSE;
+}
+
+gboolean input_gate::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<input_gate*>(data);
+    const key_identity key{event->time, event->hardware_keycode, event->state, event->keyval};
+    const auto& recent = self->m_recent;
+    if (std::find(recent.begin(), recent.end(), key) != recent.end()) return FALSE;
+    self->m_recent[self->m_next_recent++ % recent.size()] = key;
+    ++self->m_handed_on.keys;
+    return FALSE;
+}
+
+bool input_gate::must_wait(const GdkEvent* event) const {
+    if (is_press(event)) return m_handed_on.keys > m_arrived.keys;
+    if (event->type == GDK_KEY_PRESS) return m_handed_on.releases > m_arrived.releases;
+    return false;
+}
+
+// Hands on the held input in its order, stopping at the first that must wait for the page.
+void input_gate::hand_on_held() {
+    while (!m_asking && !m_held.empty()) {
+        const GdkEvent* next = m_held.front().get();
+        if (must_wait(next)) {
+            const bool key = next->type == GDK_KEY_PRESS;
+            const arrival wanted{key ? 0 : m_handed_on.keys, key ? m_handed_on.releases : 0};
+            ask(wanted, key, hold_limit, [] {});
+            return;
+        }
+        event_ptr event = std::move(m_held.front());
+        m_held.pop_front();
+        replay(std::move(event));
+    }
+}
+
+void input_gate::replay(event_ptr event) {
+    m_replaying = true;
+    gtk_widget_event(GTK_WIDGET(m_view), event.get());
+    m_replaying = false;
+}
+
+void input_gate::ask(arrival wanted, bool after_frame, std::chrono::milliseconds limit, std::function<void()> done) {
+    m_asking = true;
+    const unsigned question = ++m_question;
+    m_on_answer = std::move(done);
+    // Whichever comes first ends the wait: the page's answer or the limit. Either way the
+    // input is taken as arrived, so the same count is never waited for twice.
+    auto finish = [wanted, question](input_gate& gate) {
+        if (question != gate.m_question || !gate.m_asking) return;
+        gate.m_asking = false;
+        if (gate.m_limit_source) g_source_remove(std::exchange(gate.m_limit_source, 0));
+        gate.m_arrived.keys = std::max(gate.m_arrived.keys, wanted.keys);
+        gate.m_arrived.releases = std::max(gate.m_arrived.releases, wanted.releases);
+        std::function<void()> done = std::move(gate.m_on_answer);
+        gate.hand_on_held();
+        if (done) done();
+    };
+    auto* on_limit = new std::pair<std::weak_ptr<input_gate*>, decltype(finish)>(m_alive, finish);
+    m_limit_source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<std::pair<std::weak_ptr<input_gate*>, decltype(finish)>*>(data);
+            if (auto gate = pending->first.lock(); gate && *gate) {
+                (*gate)->m_limit_source = 0;
+                pending->second(**gate);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        on_limit,
+        [](gpointer data) { delete static_cast<std::pair<std::weak_ptr<input_gate*>, decltype(finish)>*>(data); });
+
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "keys", "d", static_cast<double>(wanted.keys));
+    g_variant_dict_insert(&arguments, "releases", "d", static_cast<double>(wanted.releases));
+    // WebKit converts numbers and strings to script values, but refuses a boolean argument.
+    g_variant_dict_insert(&arguments, "frame", "i", after_frame ? 1 : 0);
+    call_in_world(reach_body, g_variant_dict_end(&arguments), [finish](input_gate& gate, JSCValue*) { finish(gate); });
+}
+
+void input_gate::after_keys_arrived(std::chrono::milliseconds limit, std::function<void()> done) {
+    // Input held for a page's answer was given before the close: it goes to the page first.
+    while (!m_held.empty()) {
+        event_ptr event = std::move(m_held.front());
+        m_held.pop_front();
+        replay(std::move(event));
+    }
+    if (m_handed_on.keys <= m_arrived.keys) return done();
+    if (m_asking) {
+        // The question under way is replaced by one that waits for every key; whoever waited on
+        // it is answered with the new one.
+        m_asking = false;
+        if (m_limit_source) g_source_remove(std::exchange(m_limit_source, 0));
+        if (auto earlier = std::move(m_on_answer))
+            done = [earlier = std::move(earlier), done = std::move(done)] {
+                earlier();
+                done();
+            };
+    }
+    ask({m_handed_on.keys, 0}, false, limit, std::move(done));
+}
+
+void input_gate::end_composition(std::chrono::milliseconds limit, std::function<void()> done) {
+    // Whichever comes first goes on: the page seeing the composition end, or the limit.
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    auto finish = [once] {
+        if (auto call = std::exchange(*once, nullptr)) call();
+    };
+    struct on_limit {
+        std::weak_ptr<input_gate*> gate;
+        std::function<void()> finish;
+    };
+    m_composition_limit = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<on_limit*>(data);
+            if (auto gate = pending->gate.lock(); gate && *gate) {
+                (*gate)->m_composition_limit = 0;
+                pending->finish();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new on_limit{m_alive, finish}, [](gpointer data) { delete static_cast<on_limit*>(data); });
+    call_in_world(composing_body, nullptr, [finish](input_gate& gate, JSCValue* composing) {
+        if (!composing || !jsc_value_is_boolean(composing) || !jsc_value_to_boolean(composing)) return finish();
+        // As a press on the view does: the input method drops what is not chosen yet and the page
+        // takes its text out of the document. It must still hold the focus to be heard.
+        if (WebKitInputMethodContext* method = webkit_web_view_get_input_method_context(gate.m_view))
+            webkit_input_method_context_reset(method);
+        gate.call_in_world(composition_end_body, nullptr, [finish](input_gate&, JSCValue*) { finish(); });
+    });
+}
+
+void input_gate::call_in_world(const char* body, GVariant* arguments,
+                               std::function<void(input_gate&, JSCValue*)> answered) {
+    webkit_web_view_call_async_javascript_function(
+        m_view, body, -1, arguments, input_world, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<pending_answer> pending(static_cast<pending_answer*>(data));
+            GError* raw_error = nullptr;
+            gobject_ptr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+            gerror_ptr error(raw_error);
+            // A page that cannot answer (gone, reloading) answers with nothing.
+            if (auto gate = pending->gate.lock(); gate && *gate)
+                pending->answered(**gate, error ? nullptr : value.get());
+        },
+        new pending_answer{m_alive, std::move(answered)});
+}
+
+void input_gate::restart() {
+    m_handed_on = {};
+    m_arrived = {};
+    m_recent = {};
+    if (m_asking) {
+        ++m_question;
+        m_asking = false;
+        if (m_limit_source) g_source_remove(std::exchange(m_limit_source, 0));
+        if (auto done = std::move(m_on_answer)) done();
+    }
+    hand_on_held();
+}
+
+} // namespace qm::gtk
