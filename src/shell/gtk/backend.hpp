@@ -61,6 +61,7 @@ private:
     void close(int status);
     void take_edits();
     void ask_pages(void (backend::*then)());
+    void limit_the_close();
     void take_last_word();
     void end_loop();
     int finish_run();

@@ -15,9 +15,9 @@
 namespace qm::gtk {
 namespace {
 
-// How long an ending program waits for its pages: for the keys typed before the close, their
-// answers and their last storage writes. A web process that hangs must not keep it from ending.
-constexpr guint close_limit_ms = 4000;
+// How long an ending program waits for its pages' answers and their last storage writes, once
+// they have the input given before the close.
+constexpr guint close_limit_ms = 3000;
 
 // How long WebKit's processes have to end by themselves once the views are gone; the network
 // process then has written what the page last saved, about half a second after it.
@@ -59,14 +59,6 @@ void backend::close(int status) {
         return;
     }
     m_phase = run_phase::handing_over;
-    m_close_limit = g_timeout_add(
-        close_limit_ms,
-        [](gpointer self) -> gboolean {
-            static_cast<backend*>(self)->m_close_limit = 0;
-            static_cast<backend*>(self)->end_loop();
-            return G_SOURCE_REMOVE;
-        },
-        this);
     // Keys typed just before a signal may still wait in the display's connection: they are read
     // now, and handed to the views by the event source before the idle step below runs.
     gdk_display_sync(gdk_display_get_default());
@@ -104,13 +96,31 @@ void backend::ask_pages(void (backend::*then)()) {
                 continue;
             }
             // The window goes out of sight once the page has the input given to it, a moment after
-            // the close began: an input method hears nothing from a window that has gone.
+            // the close began: an input method hears nothing from a window that has gone. The wait
+            // for the input is bounded by the view, the rest from then on.
             GtkWidget* window = GTK_WIDGET(entry.window->widget());
-            entry.view->hand_over_for_close([window] { gtk_widget_hide(window); }, std::move(taken),
-                                            std::move(settled));
+            auto input_taken = [this, window] {
+                gtk_widget_hide(window);
+                limit_the_close();
+            };
+            entry.view->hand_over_for_close(std::move(input_taken), std::move(taken), std::move(settled));
         }
     }
     if (m_pages_pending == 0) (this->*then)();
+}
+
+// A page that hangs must not keep the program from ending: its answers and last writes are waited
+// for this long.
+void backend::limit_the_close() {
+    if (m_close_limit) return;
+    m_close_limit = g_timeout_add(
+        close_limit_ms,
+        [](gpointer self) -> gboolean {
+            static_cast<backend*>(self)->m_close_limit = 0;
+            static_cast<backend*>(self)->end_loop();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 // A page may still save after its answer (an import whose file arrived meanwhile): the last word

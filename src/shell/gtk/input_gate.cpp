@@ -13,13 +13,16 @@ using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit
 
 // The count lives in a world of its own, out of the page's reach; the numbers are arguments.
 constexpr const char* input_world = "quillmarquee-input";
-constexpr const char* reach_body = "return await globalThis.quillmarqueeInput.reach(keys, releases, frame);";
+constexpr const char* reach_body = "return await globalThis.quillmarqueeInput.reach(keys, releases, frame, patience);";
 constexpr const char* composing_body = "return globalThis.quillmarqueeInput.composing();";
 constexpr const char* composition_end_body = "return await globalThis.quillmarqueeInput.compositionEnd();";
 
-// A press waits for the keys typed before it, and a key for the page's answer to the release
-// before it, at most this long; typing into a large script takes WebKit a while a key.
-constexpr std::chrono::milliseconds hold_limit{2000};
+// How long the page may take no key (or, for a release, not answer it) before the gate stops waiting
+// for it, how much longer its answer may take to come back, and how long the gate waits for a page
+// that takes keys but slowly: typing into a large script takes WebKit a while a key.
+constexpr std::chrono::milliseconds patience{1000};
+constexpr std::chrono::milliseconds answer_slack{1000};
+constexpr std::chrono::seconds wait_cap{10};
 
 bool is_press(const GdkEvent* event) {
     const GdkEventType type = event->type;
@@ -108,7 +111,7 @@ void input_gate::hand_on_held() {
         if (must_wait(next)) {
             const bool key = next->type == GDK_KEY_PRESS;
             const arrival wanted{key ? 0 : m_handed_on.keys, key ? m_handed_on.releases : 0};
-            ask(wanted, key, hold_limit, [] {});
+            ask(wanted, key, [] {});
             return;
         }
         event_ptr event = std::move(m_held.front());
@@ -123,35 +126,46 @@ void input_gate::replay(event_ptr event) {
     m_replaying = false;
 }
 
-void input_gate::ask(arrival wanted, bool after_frame, std::chrono::milliseconds limit, std::function<void()> done) {
+void input_gate::ask(arrival wanted, bool after_frame, std::function<void()> done) {
     m_asking = true;
-    const unsigned question = ++m_question;
     m_on_answer = std::move(done);
-    // Whichever comes first ends the wait: the page's answer or the limit. Either way the
-    // input is taken as arrived, so the same count is never waited for twice.
+    m_wait_began = std::chrono::steady_clock::now();
+    m_keys_seen = m_arrived.keys;
+    ask_again(wanted, after_frame);
+}
+
+// One question to the page: it answers once the input has arrived, or after its patience with the
+// keys it has seen by then. A page that takes keys slowly (a large script on a busy machine) is
+// waited for while it takes them; one that takes none for a while, or never answers, is not.
+void input_gate::ask_again(arrival wanted, bool after_frame) {
+    const unsigned question = ++m_question;
     auto finish = [wanted, question](input_gate& gate) {
         if (question != gate.m_question || !gate.m_asking) return;
         gate.m_asking = false;
         if (gate.m_limit_source) g_source_remove(std::exchange(gate.m_limit_source, 0));
+        // Arrived or given up on, the same count is never waited for twice.
         gate.m_arrived.keys = std::max(gate.m_arrived.keys, wanted.keys);
         gate.m_arrived.releases = std::max(gate.m_arrived.releases, wanted.releases);
         std::function<void()> done = std::move(gate.m_on_answer);
         gate.hand_on_held();
         if (done) done();
     };
-    auto* on_limit = new std::pair<std::weak_ptr<input_gate*>, decltype(finish)>(m_alive, finish);
+    using finisher = decltype(finish);
+    struct on_limit {
+        std::weak_ptr<input_gate*> gate;
+        finisher give_up;
+    };
     m_limit_source = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
+        G_PRIORITY_DEFAULT, static_cast<guint>((patience + answer_slack).count()),
         [](gpointer data) -> gboolean {
-            auto* pending = static_cast<std::pair<std::weak_ptr<input_gate*>, decltype(finish)>*>(data);
-            if (auto gate = pending->first.lock(); gate && *gate) {
+            auto* pending = static_cast<on_limit*>(data);
+            if (auto gate = pending->gate.lock(); gate && *gate) {
                 (*gate)->m_limit_source = 0;
-                pending->second(**gate);
+                pending->give_up(**gate);
             }
             return G_SOURCE_REMOVE;
         },
-        on_limit,
-        [](gpointer data) { delete static_cast<std::pair<std::weak_ptr<input_gate*>, decltype(finish)>*>(data); });
+        new on_limit{m_alive, finish}, [](gpointer data) { delete static_cast<on_limit*>(data); });
 
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
@@ -159,10 +173,23 @@ void input_gate::ask(arrival wanted, bool after_frame, std::chrono::milliseconds
     g_variant_dict_insert(&arguments, "releases", "d", static_cast<double>(wanted.releases));
     // WebKit converts numbers and strings to script values, but refuses a boolean argument.
     g_variant_dict_insert(&arguments, "frame", "i", after_frame ? 1 : 0);
-    call_in_world(reach_body, g_variant_dict_end(&arguments), [finish](input_gate& gate, JSCValue*) { finish(gate); });
+    g_variant_dict_insert(&arguments, "patience", "d", static_cast<double>(patience.count()));
+    call_in_world(reach_body, g_variant_dict_end(&arguments),
+                  [finish, wanted, after_frame, question](input_gate& gate, JSCValue* answer) {
+                      if (question != gate.m_question || !gate.m_asking) return;
+                      // A negative answer: all has arrived. Otherwise the keys seen so far.
+                      const double seen = answer && jsc_value_is_number(answer) ? jsc_value_to_double(answer) : -2;
+                      const bool progressed = seen > static_cast<double>(gate.m_keys_seen);
+                      if (seen >= 0 && progressed && std::chrono::steady_clock::now() - gate.m_wait_began < wait_cap) {
+                          gate.m_keys_seen = static_cast<std::uint64_t>(seen);
+                          if (gate.m_limit_source) g_source_remove(std::exchange(gate.m_limit_source, 0));
+                          return gate.ask_again(wanted, after_frame);
+                      }
+                      finish(gate);
+                  });
 }
 
-void input_gate::after_keys_arrived(std::chrono::milliseconds limit, std::function<void()> done) {
+void input_gate::after_keys_arrived(std::function<void()> done) {
     // Input held for a page's answer was given before the close: it goes to the page first.
     while (!m_held.empty()) {
         event_ptr event = std::move(m_held.front());
@@ -181,7 +208,7 @@ void input_gate::after_keys_arrived(std::chrono::milliseconds limit, std::functi
                 done();
             };
     }
-    ask({m_handed_on.keys, 0}, false, limit, std::move(done));
+    ask({m_handed_on.keys, 0}, false, std::move(done));
 }
 
 void input_gate::end_composition(std::chrono::milliseconds limit, std::function<void()> done) {

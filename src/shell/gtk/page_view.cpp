@@ -14,9 +14,7 @@ using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit
 
 constexpr std::size_t crash_limit = 3;
 
-// How long the close waits for keys typed before it to reach the page, and for an input method's
-// composition to end there.
-constexpr std::chrono::milliseconds keys_limit{1500};
+// How long the close waits for an input method's composition to end in the page.
 constexpr std::chrono::milliseconds composition_limit{1000};
 constexpr std::chrono::seconds crash_window{60};
 
@@ -207,9 +205,8 @@ void page_view::hand_over_for_close(std::function<void()> input_taken, std::func
         input_taken();
         ask_record(0, std::move(taken), std::move(settled));
     };
-    m_input->after_keys_arrived(keys_limit, [this, ask = std::move(ask)]() mutable {
-        m_input->end_composition(composition_limit, std::move(ask));
-    });
+    m_input->after_keys_arrived(
+        [this, ask = std::move(ask)]() mutable { m_input->end_composition(composition_limit, std::move(ask)); });
 }
 
 void page_view::hand_over_last(std::function<void(std::string)> taken, std::function<void()> settled) {

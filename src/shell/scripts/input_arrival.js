@@ -59,13 +59,24 @@
   const afterNextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
   globalThis.quillmarqueeInput = {
-    // Settles once as many keys and releases as asked have arrived since the document started.
-    async reach(wantedKeys, wantedReleases, frame) {
-      if (keys < wantedKeys || releases < wantedReleases) {
-        await new Promise((resolve) => waiting.add({ keys: wantedKeys, releases: wantedReleases, resolve }));
+    // Answers -1 once as many keys and releases as asked have arrived since the document started
+    // (and, with `frame`, a frame has passed since), or after `patience` milliseconds the number
+    // of keys that have arrived.
+    async reach(wantedKeys, wantedReleases, frame, patience) {
+      const reached = () => keys >= wantedKeys && releases >= wantedReleases;
+      if (!reached()) {
+        await new Promise((resolve) => {
+          const wait = { keys: wantedKeys, releases: wantedReleases, resolve };
+          waiting.add(wait);
+          setTimeout(() => {
+            waiting.delete(wait);
+            resolve();
+          }, patience);
+        });
       }
+      if (!reached()) return keys;
       if (frame) await afterNextFrame();
-      return true;
+      return -1;
     },
     composing() {
       return composing;
