@@ -85,9 +85,9 @@ class InputMethod:
         return self.panel.pid if self.panel is not None and self.panel.poll() is None else None
 
     def _start_panel(self):
-        """Started by the daemon itself, the panel was sometimes never there (in about one run of
-        four on a loaded machine), without a word in the log; started here once the daemon
-        answers, and again should it have ended, it came up every time."""
+        """Started by the daemon itself, the panel was sometimes never there (4 starts in 12 on a
+        loaded machine), without a word in the log; started here once the daemon answers, and
+        again should it have ended, it came up every time."""
         with open(os.path.join(self.work, "ibus.log"), "ab") as log:
             self.panel = subprocess.Popen([PANEL], env=self.env, stdout=log, stderr=subprocess.STDOUT,
                                           stdin=subprocess.DEVNULL)
