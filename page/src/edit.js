@@ -23,14 +23,59 @@ export function isEditing() {
   return document.body.classList.contains('editing');
 }
 
-export function setEditMode(on) {
-  byId('scrollContent').contentEditable = on ? 'true' : 'false';
-  document.body.classList.toggle('editing', on);
-  // Both ways the area's own scroll position goes back to the top: the edit starts at the top of
+// True only while the speaker can type into the script: stopped, and no countdown running.
+export function isEditable() {
+  return byId('scrollContent').contentEditable === 'true';
+}
+
+// Where the caret stood when the countdown or playback took it out of the script, while the
+// speaker had the script focused; null otherwise. A live range, so a text the page replaces
+// meanwhile leaves it at the start of the new text.
+let keptCaret = null;
+
+// Takes the caret out of the script: no focus and no selection in it, so no input method stays
+// open over the text and none can compose into it until the speaker edits again.
+function takeCaret(content) {
+  const selection = window.getSelection();
+  const focused = content.contains(document.activeElement);
+  if (focused && selection.rangeCount > 0 && content.contains(selection.getRangeAt(0).startContainer)) {
+    keptCaret = selection.getRangeAt(0).cloneRange();
+  }
+  if (focused) document.activeElement.blur();
+  if (selection.rangeCount > 0 && content.contains(selection.anchorNode)) selection.removeAllRanges();
+}
+
+// Puts the caret back where it was taken from, as if the focus had stayed in the script, unless
+// the speaker has put the focus somewhere else meanwhile.
+function giveCaretBack(content) {
+  const range = keptCaret;
+  keptCaret = null;
+  if (range === null || document.activeElement !== document.body) return;
+  content.focus({ preventScroll: true });
+  const selection = window.getSelection();
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
+
+// The script is shown in one of three ways: 'edit' (the edit layout, editable, with the caret),
+// 'held' (the same layout during the countdown, but out of the speaker's reach) and 'play' (the
+// playing layout, out of reach as well).
+function showScript(way) {
+  const content = byId('scrollContent');
+  const editable = way === 'edit';
+  if (!editable) takeCaret(content);
+  content.contentEditable = editable ? 'true' : 'false';
+  document.body.classList.toggle('editing', way !== 'play');
+  // Every way the area's own scroll position goes back to the top: the edit starts at the top of
   // the text, and playback's offset 0 means the first line just below the bottom edge only while
   // the area itself is not scrolled. A position kept from editing would show a later part of the
   // text at once, and the web view would clamp it as the transform moves the content.
   byId('scrollArea').scrollTop = 0;
+  if (editable) giveCaretBack(content);
+}
+
+export function setEditMode(on) {
+  showScript(on ? 'edit' : 'play');
   if (!on) return;
   // On Windows every stop ends floating mode on the page; the window stays pinned until the
   // floating button itself releases it.
@@ -40,9 +85,15 @@ export function setEditMode(on) {
   }
 }
 
+// The countdown shows the text as it stands for editing, where nobody can type into it: what an
+// input method composed there would be taken in as text when playback starts.
+export function holdScript() {
+  showScript('held');
+}
+
 export function commitEdit() {
+  if (!isEditable()) return;
   const content = byId('scrollContent');
-  if (content.contentEditable !== 'true') return;
   const text = withoutTrailingWhiteSpace(content.innerText.replaceAll('\u00a0', ' '));
   const preset = currentPreset();
   if (text === preset.text) return;

@@ -68,7 +68,8 @@ export const LINES = Array.from({ length: 12 }, (_, i) => `第 ${i + 1} 行`).jo
 // fall, so the first frame after an action comes exactly 16 ms later. The page closes when the
 // test t ends, passed or failed.
 export async function openPrompter(t, options = {}) {
-  const h = await openPage({ ...options, clock: true, initScript: countPending });
+  const initScript = options.initScript ? `(${countPending})(); (${options.initScript})();` : countPending;
+  const h = await openPage({ ...options, clock: true, initScript });
   t.after(() => h.close());
   const now = await h.page.evaluate(() => performance.now());
   await h.page.clock.runFor((16 - (now % 16)) % 16);
@@ -92,6 +93,16 @@ function readers(page) {
         editable: document.getElementById('scrollContent').contentEditable,
       })),
     isEditing: () => evaluate(() => document.body.classList.contains('editing')),
+    // Whether the script holds the focus and the selection, where an input method would compose.
+    caret: () =>
+      evaluate(() => {
+        const content = document.getElementById('scrollContent');
+        const selection = window.getSelection();
+        return {
+          focused: content.contains(document.activeElement),
+          selected: selection.rangeCount > 0 && content.contains(selection.anchorNode),
+        };
+      }),
     playButton: () =>
       evaluate(() => {
         const b = document.getElementById('playPauseBtn');
@@ -181,4 +192,25 @@ export function pasteInto(data) {
   for (const [type, text] of Object.entries(data)) transfer.setData(type, text);
   const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
   return document.getElementById('scrollContent').dispatchEvent(event);
+}
+
+// Runs in the page before its scripts: a mouse press on a button leaves the focus where it was, as
+// in WebKit, where a press on ▶ leaves the caret in the script; Chromium's own buttons take it.
+export function buttonsTakeNoFocus() {
+  document.addEventListener(
+    'mousedown',
+    (event) => {
+      if (event.target instanceof Element && event.target.closest('button')) event.preventDefault();
+    },
+    true,
+  );
+}
+
+// Composes text through the input method as a pinyin one does, a step at a time, and leaves the
+// last step pending (commit: null) or commits the given text.
+export async function compose(cdp, steps, commit = null) {
+  for (const text of steps) {
+    await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  }
+  if (commit !== null) await cdp.send('Input.insertText', { text: commit });
 }
