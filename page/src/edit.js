@@ -28,29 +28,30 @@ export function isEditable() {
   return byId('scrollContent').contentEditable === 'true';
 }
 
-// Where the caret stood when the countdown or playback took it out of the script, while the
-// speaker had the script focused; null otherwise. A live range, so a text the page replaces
-// meanwhile leaves it at the start of the new text.
+// Where the caret stood in the script when the countdown or playback took it out; null when it
+// stood elsewhere. A live range, so a text the page replaces meanwhile leaves it at the start of
+// the new text.
 let keptCaret = null;
 
 // Takes the caret out of the script: no focus and no selection in it, so no input method stays
-// open over the text and none can compose into it until the speaker edits again.
+// open over the text and none can compose into it until the speaker edits again. The web view
+// keeps the selection in the script when a press on a button takes the focus (a focus moved by
+// the keyboard clears it), so the selection says where the speaker was typing.
 function takeCaret(content) {
   const selection = window.getSelection();
-  const focused = content.contains(document.activeElement);
-  if (focused && selection.rangeCount > 0 && content.contains(selection.getRangeAt(0).startContainer)) {
+  if (selection.rangeCount > 0 && content.contains(selection.getRangeAt(0).startContainer)) {
     keptCaret = selection.getRangeAt(0).cloneRange();
+    selection.removeAllRanges();
   }
-  if (focused) document.activeElement.blur();
-  if (selection.rangeCount > 0 && content.contains(selection.anchorNode)) selection.removeAllRanges();
+  if (content.contains(document.activeElement)) document.activeElement.blur();
 }
 
-// Puts the caret back where it was taken from, as if the focus had stayed in the script, unless
-// the speaker has put the focus somewhere else meanwhile.
+// Puts the caret back where it was taken from, with the focus, as it stood before playback; a
+// field of the settings that the speaker has taken the focus to meanwhile keeps it.
 function giveCaretBack(content) {
   const range = keptCaret;
   keptCaret = null;
-  if (range === null || document.activeElement !== document.body) return;
+  if (range === null || document.activeElement.matches('input, select, textarea')) return;
   content.focus({ preventScroll: true });
   const selection = window.getSelection();
   selection.removeAllRanges();

@@ -1,7 +1,7 @@
 // Edit mode, committing the edited text, and drag scrolling of the playing text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPrompter, record, LINES, buttonsTakeNoFocus, compose } from './prompting.mjs';
+import { openPrompter, record, LINES, compose } from './prompting.mjs';
 
 // Each case seeds one preset, puts `typed` into the edit area (null: leaves the shown text as
 // it is) and commits by pressing play.
@@ -355,8 +355,7 @@ async function tryToType(h) {
 
 const OUT_OF_REACH = { focused: false, selected: false };
 
-// Each road starts in edit mode with the caret in the first preset's text, the focus staying there
-// on a press of a button as in WebKit, and ends in a countdown.
+// Each road starts in edit mode with the caret in the first preset's text and ends in a countdown.
 const INTO_THE_COUNTDOWN = [
   { name: 'the reset button', act: (h) => h.page.click('#resetBtn'), current: 0 },
   { name: 'the next preset button', act: (h) => h.page.click('#nextBtn'), current: 1 },
@@ -377,7 +376,7 @@ test('the countdown takes the caret out of the text, and what is typed then goes
   for (const c of INTO_THE_COUNTDOWN) {
     await t.test(c.name, async (t) => {
       const texts = [LINES, '第二稿'];
-      const h = await openPrompter(t, { storage: record(texts), initScript: buttonsTakeNoFocus });
+      const h = await openPrompter(t, { storage: record(texts) });
       await caretAfterFirstLine(h);
       await c.act(h);
       assert.deepEqual(await h.caret(), OUT_OF_REACH);
@@ -413,7 +412,7 @@ const INTO_PLAYBACK = [
 test('playback takes the caret out of the text, and what is typed then goes nowhere', async (t) => {
   for (const c of INTO_PLAYBACK) {
     await t.test(c.name, async (t) => {
-      const h = await openPrompter(t, { storage: record([LINES]), initScript: buttonsTakeNoFocus });
+      const h = await openPrompter(t, { storage: record([LINES]) });
       await caretAfterFirstLine(h);
       await c.act(h);
       assert.equal((await h.playButton()).playing, true);
@@ -464,7 +463,6 @@ test('when playback stops the caret is back where it was', async (t) => {
     await t.test(c.name, async (t) => {
       const h = await openPrompter(t, {
         storage: record([LINES], { settings: c.settings ?? {} }),
-        initScript: buttonsTakeNoFocus,
       });
       await caretAfterFirstLine(h);
       await c.play(h);
@@ -478,12 +476,14 @@ test('when playback stops the caret is back where it was', async (t) => {
   }
 });
 
-// Where the speaker had put the focus on a button by the keyboard, it stays there: the stop brings
-// no caret into the text, and the next key goes to the button.
+// Where the speaker had moved the focus out of the text with the keyboard, the stop leaves it where
+// it is: the next key goes to the button, not into the text.
 test('a play and a pause by the keyboard leave the focus on the button', async (t) => {
   const h = await openPrompter(t, { storage: record([LINES]) });
   await caretAfterFirstLine(h);
   await h.page.focus('#playPauseBtn');
+  // WebKit clears the selection in the text when the keyboard moves the focus; Chromium keeps it.
+  await h.page.evaluate(() => window.getSelection().removeAllRanges());
   await h.page.keyboard.press('Enter');
   assert.equal((await h.playButton()).playing, true);
   await h.page.keyboard.press('Enter');
@@ -492,4 +492,18 @@ test('a play and a pause by the keyboard leave the focus on the button', async (
   await h.page.keyboard.press('Enter');
   assert.equal((await h.playButton()).playing, true);
   assert.equal(await h.contentText(), LINES);
+});
+
+test('a settings field that took the focus during playback keeps it when the text ends', async (t) => {
+  const h = await openPrompter(t, {
+    storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 500 } }),
+  });
+  await caretAfterFirstLine(h);
+  await h.page.click('#playPauseBtn');
+  await h.page.focus('#speedSlider');
+  await h.frameAfter(16);
+  await h.frameAfter(10000);
+  assert.equal((await h.playButton()).playing, false);
+  assert.equal(await h.page.evaluate(() => document.activeElement.id), 'speedSlider');
+  assert.deepEqual(await h.caret(), OUT_OF_REACH);
 });

@@ -68,8 +68,7 @@ export const LINES = Array.from({ length: 12 }, (_, i) => `第 ${i + 1} 行`).jo
 // fall, so the first frame after an action comes exactly 16 ms later. The page closes when the
 // test t ends, passed or failed.
 export async function openPrompter(t, options = {}) {
-  const initScript = options.initScript ? `(${countPending})(); (${options.initScript})();` : countPending;
-  const h = await openPage({ ...options, clock: true, initScript });
+  const h = await openPage({ ...options, clock: true, initScript: countPending });
   t.after(() => h.close());
   const now = await h.page.evaluate(() => performance.now());
   await h.page.clock.runFor((16 - (now % 16)) % 16);
@@ -192,18 +191,6 @@ export function pasteInto(data) {
   for (const [type, text] of Object.entries(data)) transfer.setData(type, text);
   const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
   return document.getElementById('scrollContent').dispatchEvent(event);
-}
-
-// Runs in the page before its scripts: a mouse press on a button leaves the focus where it was, as
-// in WebKit, where a press on ▶ leaves the caret in the script; Chromium's own buttons take it.
-export function buttonsTakeNoFocus() {
-  document.addEventListener(
-    'mousedown',
-    (event) => {
-      if (event.target instanceof Element && event.target.closest('button')) event.preventDefault();
-    },
-    true,
-  );
 }
 
 // Composes text through the input method as a pinyin one does, a step at a time, and leaves the
