@@ -28,6 +28,35 @@ export function isEditable() {
   return byId('scrollContent').contentEditable === 'true';
 }
 
+// An input method's composition that is pending in the script: where it starts (a live range) and
+// its text, or null. The web view keeps its text in the content as if typed until the input method
+// commits or drops it, and a focus moved by the keyboard (Shift+Tab with the composition open, to a
+// button that Space then presses) leaves it standing there, where the input method has already let
+// it go.
+let composition = null;
+
+// The script's text as a GTK field would hold it once the focus has left: without the pending
+// composition, which IBus drops on a focus change. The composition's own text node is changed and
+// put back exactly, so the web view's idea of the composition still fits the content.
+function textWithoutComposition(content, read) {
+  if (composition === null) return read();
+  const { start, text } = composition;
+  let node = start.startContainer;
+  let offset = start.startOffset;
+  if (node.nodeType !== Node.TEXT_NODE) {
+    node = node.childNodes[offset] ?? null;
+    offset = 0;
+  }
+  if (node === null || node.nodeType !== Node.TEXT_NODE || !content.contains(node)) return read();
+  if (text === '' || node.data.slice(offset, offset + text.length) !== text) return read();
+  node.deleteData(offset, text.length);
+  try {
+    return read();
+  } finally {
+    node.insertData(offset, text);
+  }
+}
+
 // Where the caret stood in the script when the countdown or playback took it out; null when it
 // stood elsewhere. A live range, so a text the page replaces meanwhile leaves it at the start of
 // the new text.
@@ -95,7 +124,8 @@ export function holdScript() {
 export function commitEdit() {
   if (!isEditable()) return;
   const content = byId('scrollContent');
-  const text = withoutTrailingWhiteSpace(content.innerText.replaceAll('\u00a0', ' '));
+  const shown = textWithoutComposition(content, () => content.innerText);
+  const text = withoutTrailingWhiteSpace(shown.replaceAll('\u00a0', ' '));
   const preset = currentPreset();
   if (text === preset.text) return;
   preset.text = text;
@@ -156,6 +186,20 @@ export function wirePlainTextInput() {
   const editable = () => content.contentEditable === 'true';
   // A drag of part of the text itself keeps its default move: it carries only what is shown.
   let draggingOwnText = false;
+
+  content.addEventListener('compositionstart', () => {
+    const selection = window.getSelection();
+    if (selection.rangeCount === 0) return;
+    const start = selection.getRangeAt(0).cloneRange();
+    start.collapse(true);
+    composition = { start, text: '' };
+  });
+  content.addEventListener('input', (event) => {
+    if (composition !== null && event.inputType === 'insertCompositionText') composition.text = event.data ?? '';
+  });
+  content.addEventListener('compositionend', () => {
+    composition = null;
+  });
 
   content.addEventListener('paste', (event) => {
     if (!editable()) return;

@@ -1,7 +1,8 @@
 """Typing through a real pinyin input method (IBus with libpinyin, from Debian) as a speaker does,
 with real X keys: the countdown keeps the input method off the text, so nothing typed then lands in
-the script, and after ▶ and ⏸ by mouse the caret is back where it was and the chosen characters go
-there. The test runs its own session bus and IBus daemon, so no other run's input method is met."""
+the script; after ▶ and ⏸ by mouse the caret is back where it was and the chosen characters go
+there; and a composition that Shift+Tab leaves standing in the text is not saved by the button
+that Space then presses. The test runs its own session bus and IBus daemon, so no other run's input method is met."""
 
 import os
 import shutil
@@ -105,6 +106,24 @@ class PinyinInputMethod(DisplayTestCase):
         pointer_click(program, "#playPauseBtn")
         wait_for(lambda: self.reach()["play"] == "⏸", what="playback")
         self.assertEqual(self.reach()["saved"], ["第一段你好\n第二段"])
+
+    def test_a_composition_left_by_shift_tab_is_not_saved_by_the_button_space_presses(self):
+        program = self.program
+        start_with(program, [("甲", "第一段"), ("乙", "乙稿")])
+        self.caret_at_end()
+        self.type_pinyin("womenzh")
+        wait_for(lambda: self.reach()["text"] != "第一段", what="the composition to show in the text")
+        # Backwards from the text through the caption bar and round to the second preset's row.
+        on_row = "return document.activeElement === document.querySelector('.prompt-row:nth-child(2) .prompt-title');"
+        for _ in range(40):
+            program.xdotool("key", "shift+Tab")
+            if wait_for(lambda: not self.reach()["focused"], what="the focus out of the text") and program.run(on_row):
+                break
+        self.assertTrue(program.run(on_row), "Shift+Tab reached the second preset's row")
+        self.assertNotEqual(self.reach()["text"], "第一段", "the composition still stands in the text")
+        program.xdotool("key", "space")
+        switched = wait_for(lambda: (lambda r: r["text"] == "乙稿" and r)(self.reach()), what="the switch")
+        self.assertEqual(switched["saved"], ["第一段", "乙稿"])
 
 
 if __name__ == "__main__":

@@ -507,3 +507,32 @@ test('a settings field that took the focus during playback keeps it when the tex
   assert.equal(await h.page.evaluate(() => document.activeElement.id), 'speedSlider');
   assert.deepEqual(await h.caret(), OUT_OF_REACH);
 });
+
+// In WebKit a focus moved by the keyboard leaves a composition standing in the text (Shift+Tab to a
+// button that Space then presses), and the shell's close comes without a press at all. Each road
+// here commits while the composition is still pending, with no press of the pointer first: what
+// is taken in is the text without it, as a GTK field holds once IBus has dropped it.
+const PENDING_AT_COMMIT = [
+  {
+    name: 'a preset switch',
+    act: (h) =>
+      h.page.evaluate(() => document.querySelector('#promptsList .prompt-row:nth-child(2) .prompt-title').click()),
+  },
+  { name: 'the next preset button', act: (h) => h.page.evaluate(() => document.getElementById('nextBtn').click()) },
+  { name: 'the play button', act: (h) => h.page.evaluate(() => document.getElementById('playPauseBtn').click()) },
+  { name: 'the close', act: (h) => h.shellEvent('closing') },
+];
+
+test('a composition still pending at a commit is left out of the text taken in', async (t) => {
+  for (const c of PENDING_AT_COMMIT) {
+    await t.test(c.name, async (t) => {
+      const h = await openPrompter(t, { storage: record(['第一段\n第二段', '乙稿']) });
+      await caretAfterFirstLine(h);
+      await h.page.keyboard.type('好');
+      await compose(h.cdp, ['w', 'wo', 'women', '我们']);
+      assert.equal(await h.contentText(), '第一段好我们\n第二段');
+      await c.act(h);
+      assert.equal((await h.saved()).prompts[0].text, '第一段好\n第二段');
+    });
+  }
+});
