@@ -2,7 +2,7 @@
 // and moves the text by hand, faster than the pointer, as far as the playing layout reaches.
 import { playback } from './state.js';
 import { byId } from './dom.js';
-import { isEditing } from './edit.js';
+import { isEditing, isEditable } from './edit.js';
 import { pause, togglePlay, scrollLimit, applyOffset } from './engine.js';
 
 export const DRAG_THRESHOLD_PX = 6;
@@ -57,8 +57,9 @@ export function wireDragScrolling() {
   area.addEventListener('pointerup', endPress);
   area.addEventListener('pointercancel', endPress);
 
-  // While the text plays or is paused, a press must neither select text nor move the focus.
+  // While the text plays, is paused or waits for the countdown, a press must neither select text
+  // nor move the focus.
   area.addEventListener('mousedown', (event) => {
-    if (!isEditing()) event.preventDefault();
+    if (!isEditable()) event.preventDefault();
   });
 }

@@ -23,14 +23,89 @@ export function isEditing() {
   return document.body.classList.contains('editing');
 }
 
-export function setEditMode(on) {
-  byId('scrollContent').contentEditable = on ? 'true' : 'false';
-  document.body.classList.toggle('editing', on);
-  // Both ways the area's own scroll position goes back to the top: the edit starts at the top of
+// True only while the speaker can type into the script: stopped, and no countdown running.
+export function isEditable() {
+  return byId('scrollContent').contentEditable === 'true';
+}
+
+// An input method's composition that is pending in the script: where it starts (a live range) and
+// its text, or null. The web view keeps its text in the content as if typed until the input method
+// commits or drops it, and a focus moved by the keyboard (Shift+Tab with the composition open, to a
+// button that Space then presses) leaves it standing there, where the input method has already let
+// it go.
+let composition = null;
+
+// The script's text as a GTK field would hold it once the focus has left: without the pending
+// composition, which IBus drops on a focus change. The composition's own text node is changed and
+// put back exactly, so the web view's idea of the composition still fits the content.
+function textWithoutComposition(content, read) {
+  if (composition === null) return read();
+  const { start, text } = composition;
+  let node = start.startContainer;
+  let offset = start.startOffset;
+  if (node.nodeType !== Node.TEXT_NODE) {
+    node = node.childNodes[offset] ?? null;
+    offset = 0;
+  }
+  if (node === null || node.nodeType !== Node.TEXT_NODE || !content.contains(node)) return read();
+  if (text === '' || node.data.slice(offset, offset + text.length) !== text) return read();
+  node.deleteData(offset, text.length);
+  try {
+    return read();
+  } finally {
+    node.insertData(offset, text);
+  }
+}
+
+// Where the caret stood in the script when the countdown or playback took it out; null when it
+// stood elsewhere. A live range, so a text the page replaces meanwhile leaves it at the start of
+// the new text.
+let keptCaret = null;
+
+// Takes the caret out of the script: no focus and no selection in it, so no input method stays
+// open over the text and none can compose into it until the speaker edits again. The web view
+// keeps the selection in the script when a press on a button takes the focus (a focus moved by
+// the keyboard clears it), so the selection says where the speaker was typing.
+function takeCaret(content) {
+  const selection = window.getSelection();
+  if (selection.rangeCount > 0 && content.contains(selection.getRangeAt(0).startContainer)) {
+    keptCaret = selection.getRangeAt(0).cloneRange();
+    selection.removeAllRanges();
+  }
+  if (content.contains(document.activeElement)) document.activeElement.blur();
+}
+
+// Puts the caret back where it was taken from, with the focus, as it stood before playback; a
+// field of the settings that the speaker has taken the focus to meanwhile keeps it.
+function giveCaretBack(content) {
+  const range = keptCaret;
+  keptCaret = null;
+  if (range === null || document.activeElement.matches('input, select, textarea')) return;
+  content.focus({ preventScroll: true });
+  const selection = window.getSelection();
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
+
+// The script is shown in one of three ways: 'edit' (the edit layout, editable, with the caret),
+// 'held' (the same layout during the countdown, but out of the speaker's reach) and 'play' (the
+// playing layout, out of reach as well).
+function showScript(way) {
+  const content = byId('scrollContent');
+  const editable = way === 'edit';
+  if (!editable) takeCaret(content);
+  content.contentEditable = editable ? 'true' : 'false';
+  document.body.classList.toggle('editing', way !== 'play');
+  // Every way the area's own scroll position goes back to the top: the edit starts at the top of
   // the text, and playback's offset 0 means the first line just below the bottom edge only while
   // the area itself is not scrolled. A position kept from editing would show a later part of the
   // text at once, and the web view would clamp it as the transform moves the content.
   byId('scrollArea').scrollTop = 0;
+  if (editable) giveCaretBack(content);
+}
+
+export function setEditMode(on) {
+  showScript(on ? 'edit' : 'play');
   if (!on) return;
   // On Windows every stop ends floating mode on the page; the window stays pinned until the
   // floating button itself releases it.
@@ -40,10 +115,17 @@ export function setEditMode(on) {
   }
 }
 
+// The countdown shows the text as it stands for editing, where nobody can type into it: what an
+// input method composed there would be taken in as text when playback starts.
+export function holdScript() {
+  showScript('held');
+}
+
 export function commitEdit() {
+  if (!isEditable()) return;
   const content = byId('scrollContent');
-  if (content.contentEditable !== 'true') return;
-  const text = withoutTrailingWhiteSpace(content.innerText.replaceAll('\u00a0', ' '));
+  const shown = textWithoutComposition(content, () => content.innerText);
+  const text = withoutTrailingWhiteSpace(shown.replaceAll('\u00a0', ' '));
   const preset = currentPreset();
   if (text === preset.text) return;
   preset.text = text;
@@ -104,6 +186,20 @@ export function wirePlainTextInput() {
   const editable = () => content.contentEditable === 'true';
   // A drag of part of the text itself keeps its default move: it carries only what is shown.
   let draggingOwnText = false;
+
+  content.addEventListener('compositionstart', () => {
+    const selection = window.getSelection();
+    if (selection.rangeCount === 0) return;
+    const start = selection.getRangeAt(0).cloneRange();
+    start.collapse(true);
+    composition = { start, text: '' };
+  });
+  content.addEventListener('input', (event) => {
+    if (composition !== null && event.inputType === 'insertCompositionText') composition.text = event.data ?? '';
+  });
+  content.addEventListener('compositionend', () => {
+    composition = null;
+  });
 
   content.addEventListener('paste', (event) => {
     if (!editable()) return;

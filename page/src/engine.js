@@ -3,7 +3,7 @@
 import { state, currentPreset, DEFAULT_STATE, playback } from './state.js';
 import { byId, showStatus } from './dom.js';
 import { renderPlayButton } from './render.js';
-import { commitEdit, setEditMode } from './edit.js';
+import { commitEdit, setEditMode, holdScript } from './edit.js';
 
 const COUNTDOWN_FROM = 3;
 const COUNTDOWN_TICK_MS = 1000;
@@ -83,7 +83,9 @@ function haltFrameLoop() {
 
 export function stop() {
   haltFrameLoop();
-  setEditMode(true);
+  // A countdown that still runs keeps the text out of reach until it plays.
+  if (playback.countdownTimer === null) setEditMode(true);
+  else holdScript();
   renderPlayButton();
 }
 
@@ -128,6 +130,7 @@ export function startCountdown() {
   }
   resetScroll();
   clearCountdown();
+  holdScript();
   let count = COUNTDOWN_FROM;
   const overlay = byId('countdownOverlay');
   showDigit(overlay, count);
@@ -138,6 +141,8 @@ export function startCountdown() {
     } else {
       clearCountdown();
       play();
+      // A text emptied meanwhile (a new preset) does not play, and the speaker edits it again.
+      if (!playback.playing) setEditMode(true);
     }
   }, COUNTDOWN_TICK_MS);
 }

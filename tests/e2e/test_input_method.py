@@ -1,7 +1,8 @@
 """Typing a script through a real pinyin input method (IBus with libpinyin), with real X keys and
 the real pointer: a composition still pending when the run or the countdown ends is never saved as
-text, while what was chosen before stays; after ▶ and ⏸ the first key goes to the input method; and
-the countdown keeps the input method off the text. Asserted on what the window shows, on the
+text, while what was chosen before stays, also when Shift+Tab leaves it standing and a button then
+takes the commit; after ▶ and ⏸ the first key goes to the input method; and the countdown keeps the
+input method off the text. Asserted on what the window shows, on the
 record's bytes on disk and on what the next start shows."""
 
 import json
@@ -180,6 +181,25 @@ class PinyinInputMethod(DisplayTestCase):
             shown = {"candidate windows": sorted(seen), "text": content_text(program),
                      "saved": json.loads(program.stored_state())["prompts"][1]["text"]}
             self.assertEqual(shown, {"candidate windows": [], "text": SECOND, "saved": SECOND})
+
+    def test_a_composition_left_by_shift_tab_is_not_saved_by_the_button_space_presses(self):
+        # The keyboard's road out of the text: libpinyin lets Shift+Tab through while it composes,
+        # so the unchosen guess stays in the text when a button takes the focus.
+        home = self.seeded_home()
+        on_row = "return document.activeElement === document.querySelector('.prompt-row:nth-child(2) .prompt-title');"
+        with self.program(home) as program:
+            self.click_at_the_end_of_the_text(program)
+            self.compose_pending(program)
+            for _ in range(40):
+                program.xdotool("key", "shift+Tab")
+                if program.run(on_row):
+                    break
+            self.assertTrue(program.run(on_row), "Shift+Tab reached the second preset's row")
+            program.xdotool("key", "space")
+            wait_for(lambda: content_text(program) == SECOND, what="the switch")
+            program.close_window()
+            self.assertEqual(program.exit_status(), 0)
+        self.assertEqual([p["text"] for p in json.loads(stored_record(home))["prompts"]], [FIRST, SECOND])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // Edit mode, committing the edited text, and drag scrolling of the playing text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPrompter, record, LINES } from './prompting.mjs';
+import { openPrompter, record, LINES, compose } from './prompting.mjs';
 
 // Each case seeds one preset, puts `typed` into the edit area (null: leaves the shown text as
 // it is) and commits by pressing play.
@@ -235,7 +235,12 @@ const AFTER_DRAG = [
     editing: false,
     offset: 100,
   },
-  { name: 'the reset button counts down from the top', act: (h) => h.page.click('#resetBtn'), countdown: '3' },
+  {
+    name: 'the reset button counts down from the top',
+    act: (h) => h.page.click('#resetBtn'),
+    countdown: '3',
+    editable: false,
+  },
   { name: 'a preset switch', act: (h) => h.clickRow(1, 'title'), current: 1 },
   { name: 'a new preset', act: (h) => h.page.click('#addPromptBtn'), current: 2 },
   { name: 'deleting a preset', act: (h) => h.clickRow(1, 'delete'), current: 0 },
@@ -257,7 +262,7 @@ test('after a drag the text is paused where it was moved', async (t) => {
       await c.act(h);
       const editing = c.editing ?? true;
       assert.equal((await h.playButton()).playing, c.playing ?? false);
-      assert.deepEqual(await h.editing(), { body: editing, editable: String(editing) });
+      assert.deepEqual(await h.editing(), { body: editing, editable: String(c.editable ?? editing) });
       assert.equal(await h.offset(), c.offset ?? 0);
       if (c.countdown) assert.deepEqual(await h.overlay(), { text: c.countdown, hidden: false });
       if (c.current !== undefined) assert.equal((await h.saved()).currentIndex, c.current);
@@ -333,4 +338,201 @@ test('presses are ignored in edit mode', async (t) => {
   await h.pointer('pointerup', { y: 100 });
   assert.equal((await h.playButton()).playing, false);
   assert.equal(await h.transform(), before);
+});
+
+// The caret goes to the end of the first line, with a real click into the text.
+async function caretAfterFirstLine(h) {
+  await h.page.click('#scrollContent');
+  await h.page.keyboard.press('Control+Home');
+  await h.page.keyboard.press('End');
+}
+
+// Keys and an input method's composition, as a speaker would try them on the text.
+async function tryToType(h) {
+  await h.page.keyboard.type('abc');
+  await compose(h.cdp, ['w', 'wo', '我']);
+}
+
+const OUT_OF_REACH = { focused: false, selected: false };
+
+// Each road starts in edit mode with the caret in the first preset's text and ends in a countdown.
+const INTO_THE_COUNTDOWN = [
+  { name: 'the reset button', act: (h) => h.page.click('#resetBtn'), current: 0 },
+  { name: 'the next preset button', act: (h) => h.page.click('#nextBtn'), current: 1 },
+  {
+    name: 'play and pause during a countdown',
+    act: async (h) => {
+      await h.page.click('#resetBtn');
+      await h.page.clock.runFor(500);
+      await h.page.click('#playPauseBtn');
+      await h.page.click('#playPauseBtn');
+    },
+    current: 0,
+    spent: 500,
+  },
+];
+
+test('the countdown takes the caret out of the text, and what is typed then goes nowhere', async (t) => {
+  for (const c of INTO_THE_COUNTDOWN) {
+    await t.test(c.name, async (t) => {
+      const texts = [LINES, '第二稿'];
+      const h = await openPrompter(t, { storage: record(texts) });
+      await caretAfterFirstLine(h);
+      await c.act(h);
+      assert.deepEqual(await h.caret(), OUT_OF_REACH);
+      assert.deepEqual(await h.editing(), { body: true, editable: 'false' });
+      // A click into the text waiting for the countdown places no caret there either.
+      await h.page.click('#scrollContent');
+      assert.deepEqual(await h.caret(), OUT_OF_REACH);
+      await tryToType(h);
+      assert.equal(await h.contentText(), texts[c.current]);
+      await h.page.clock.runFor(3000 - (c.spent ?? 0));
+      assert.equal((await h.playButton()).playing, true);
+      assert.equal(await h.contentText(), texts[c.current]);
+      const saved = await h.saved();
+      assert.deepEqual(
+        saved.prompts.map((p) => p.text),
+        texts,
+      );
+    });
+  }
+});
+
+const INTO_PLAYBACK = [
+  { name: 'the play button', act: (h) => h.page.click('#playPauseBtn') },
+  {
+    name: 'the end of the countdown',
+    act: async (h) => {
+      await h.page.click('#resetBtn');
+      await h.page.clock.runFor(3000);
+    },
+  },
+];
+
+test('playback takes the caret out of the text, and what is typed then goes nowhere', async (t) => {
+  for (const c of INTO_PLAYBACK) {
+    await t.test(c.name, async (t) => {
+      const h = await openPrompter(t, { storage: record([LINES]) });
+      await caretAfterFirstLine(h);
+      await c.act(h);
+      assert.equal((await h.playButton()).playing, true);
+      assert.deepEqual(await h.caret(), OUT_OF_REACH);
+      await tryToType(h);
+      assert.equal(await h.contentText(), LINES);
+      await h.page.click('#playPauseBtn');
+      assert.equal(await h.contentText(), LINES);
+      assert.equal((await h.saved()).prompts[0].text, LINES);
+    });
+  }
+});
+
+// Each road plays from edit mode with the caret after the first line and then stops; the caret is
+// back where it was, so the next key lands there.
+const STOPS = [
+  {
+    name: 'the pause button',
+    play: (h) => h.page.click('#playPauseBtn'),
+    stop: (h) => h.page.click('#playPauseBtn'),
+  },
+  {
+    name: 'a tap on the playing text',
+    play: (h) => h.page.click('#playPauseBtn'),
+    stop: (h) => h.page.click('#scrollArea', { position: { x: 300, y: 100 } }),
+  },
+  {
+    name: 'the end of the text',
+    settings: { loopPlayback: false, scrollSpeed: 500 },
+    play: (h) => h.page.click('#playPauseBtn'),
+    stop: async (h) => {
+      await h.frameAfter(16);
+      await h.frameAfter(10000);
+    },
+  },
+  {
+    name: 'the pause button after a countdown',
+    play: async (h) => {
+      await h.page.click('#resetBtn');
+      await h.page.clock.runFor(3000);
+    },
+    stop: (h) => h.page.click('#playPauseBtn'),
+  },
+];
+
+test('when playback stops the caret is back where it was', async (t) => {
+  for (const c of STOPS) {
+    await t.test(c.name, async (t) => {
+      const h = await openPrompter(t, {
+        storage: record([LINES], { settings: c.settings ?? {} }),
+      });
+      await caretAfterFirstLine(h);
+      await c.play(h);
+      await c.stop(h);
+      assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+      assert.deepEqual(await h.caret(), { focused: true, selected: true });
+      await h.page.keyboard.type('!');
+      await compose(h.cdp, ['h', 'hao', '好'], '好');
+      assert.equal(await h.contentText(), LINES.replace('第 1 行', '第 1 行!好'));
+    });
+  }
+});
+
+// Where the speaker had moved the focus out of the text with the keyboard, the stop leaves it where
+// it is: the next key goes to the button, not into the text.
+test('a play and a pause by the keyboard leave the focus on the button', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES]) });
+  await caretAfterFirstLine(h);
+  await h.page.focus('#playPauseBtn');
+  // WebKit clears the selection in the text when the keyboard moves the focus; Chromium keeps it.
+  await h.page.evaluate(() => window.getSelection().removeAllRanges());
+  await h.page.keyboard.press('Enter');
+  assert.equal((await h.playButton()).playing, true);
+  await h.page.keyboard.press('Enter');
+  assert.equal((await h.playButton()).playing, false);
+  assert.deepEqual(await h.caret(), OUT_OF_REACH);
+  await h.page.keyboard.press('Enter');
+  assert.equal((await h.playButton()).playing, true);
+  assert.equal(await h.contentText(), LINES);
+});
+
+test('a settings field that took the focus during playback keeps it when the text ends', async (t) => {
+  const h = await openPrompter(t, {
+    storage: record([LINES], { settings: { loopPlayback: false, scrollSpeed: 500 } }),
+  });
+  await caretAfterFirstLine(h);
+  await h.page.click('#playPauseBtn');
+  await h.page.focus('#speedSlider');
+  await h.frameAfter(16);
+  await h.frameAfter(10000);
+  assert.equal((await h.playButton()).playing, false);
+  assert.equal(await h.page.evaluate(() => document.activeElement.id), 'speedSlider');
+  assert.deepEqual(await h.caret(), OUT_OF_REACH);
+});
+
+// In WebKit a focus moved by the keyboard leaves a composition standing in the text (Shift+Tab to a
+// button that Space then presses), and the shell's close comes without a press at all. Each road
+// here commits while the composition is still pending, with no press of the pointer first: what
+// is taken in is the text without it, as a GTK field holds once IBus has dropped it.
+const PENDING_AT_COMMIT = [
+  {
+    name: 'a preset switch',
+    act: (h) =>
+      h.page.evaluate(() => document.querySelector('#promptsList .prompt-row:nth-child(2) .prompt-title').click()),
+  },
+  { name: 'the next preset button', act: (h) => h.page.evaluate(() => document.getElementById('nextBtn').click()) },
+  { name: 'the play button', act: (h) => h.page.evaluate(() => document.getElementById('playPauseBtn').click()) },
+  { name: 'the close', act: (h) => h.shellEvent('closing') },
+];
+
+test('a composition still pending at a commit is left out of the text taken in', async (t) => {
+  for (const c of PENDING_AT_COMMIT) {
+    await t.test(c.name, async (t) => {
+      const h = await openPrompter(t, { storage: record(['第一段\n第二段', '乙稿']) });
+      await caretAfterFirstLine(h);
+      await h.page.keyboard.type('好');
+      await compose(h.cdp, ['w', 'wo', 'women', '我们']);
+      assert.equal(await h.contentText(), '第一段好我们\n第二段');
+      await c.act(h);
+      assert.equal((await h.saved()).prompts[0].text, '第一段好\n第二段');
+    });
+  }
 });

@@ -104,9 +104,14 @@ test('blank text is refused by play and by the countdown, each with its own mess
 
 test('the countdown shows 3 at once, 2 after 1 s, 1 after 2 s and plays after 3 s, taking in what was typed', async (t) => {
   const h = await openPrompter(t, { storage: record([LINES]) });
+  await h.type('改过的稿子\n第二行');
   await h.page.click('#resetBtn');
   assert.deepEqual(await h.overlay(), { text: '3', hidden: false });
-  assert.equal(await h.isEditing(), true, 'the text stays editable during the countdown');
+  assert.deepEqual(
+    await h.editing(),
+    { body: true, editable: 'false' },
+    'the text keeps its edit layout during the countdown, out of reach',
+  );
   assert.equal(await h.transform(), 'translateY(0px)');
   for (const [ms, digit] of [
     [999, '3'],
@@ -118,7 +123,6 @@ test('the countdown shows 3 at once, 2 after 1 s, 1 after 2 s and plays after 3 
     await h.page.clock.runFor(ms);
     assert.deepEqual(await h.overlay(), { text: digit, hidden: false });
   }
-  await h.type('改过的稿子\n第二行');
   await h.page.clock.runFor(1);
   assert.deepEqual(await h.overlay(), { text: '1', hidden: true });
   assert.deepEqual(await h.playButton(), { text: '⏸', title: '暂停', playing: true });
@@ -165,20 +169,37 @@ test('play during a countdown runs at once; the countdown end neither starts a s
   assert.deepEqual(await h.pending(), { frames: 1, intervals: 0 });
 });
 
-test('play then pause during a countdown leaves edit mode on until the countdown ends and plays', async (t) => {
+test('play then pause during a countdown keeps the text out of reach until the countdown ends and plays', async (t) => {
   const h = await openPrompter(t, { storage: record([LINES]) });
   await h.page.click('#resetBtn');
   await h.page.clock.runFor(300);
   await h.page.click('#playPauseBtn');
   await h.page.clock.runFor(300);
   await h.page.click('#playPauseBtn');
-  assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+  assert.deepEqual(await h.editing(), { body: true, editable: 'false' });
   await h.page.clock.runFor(2399);
   assert.equal((await h.playButton()).playing, false);
   assert.deepEqual(await h.pending(), { frames: 0, intervals: 1 });
   await h.page.clock.runFor(1);
   assert.equal((await h.playButton()).playing, true);
   assert.equal(await h.isEditing(), false);
+});
+
+// The countdown keeps the text out of reach until it plays; a text that cannot play is handed back.
+test('a countdown that ends on a new, empty preset gives the editor back', async (t) => {
+  const h = await openPrompter(t, { storage: record([LINES]) });
+  await h.page.click('#resetBtn');
+  await h.page.clock.runFor(1500);
+  await h.page.click('#addPromptBtn');
+  assert.deepEqual(await h.editing(), { body: true, editable: 'false' });
+  await h.page.clock.runFor(1500);
+  assert.equal(await h.status(), PLAY_BLANK);
+  assert.equal((await h.playButton()).playing, false);
+  assert.deepEqual(await h.editing(), { body: true, editable: 'true' });
+  await h.page.click('#scrollContent');
+  await h.page.keyboard.type('新稿');
+  await h.page.click('#playPauseBtn');
+  assert.equal((await h.saved()).prompts[1].text, '新稿');
 });
 
 test('the reset button puts a played text back to offset 0', async (t) => {

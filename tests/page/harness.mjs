@@ -20,6 +20,8 @@
 //   viewport     { width, height }; the main window's 1080 x 480 by default.
 //   initScript   a function or script text run in the page before its scripts (after the double),
 //                for changes to the document that a test needs before start-up.
+//   worldScript  { world, source }: script text run at the start of every document in an isolated
+//                script world of that name, as the shell runs its own scripts beside the page's.
 // Result:
 //   page, context             Playwright objects.
 //   calls()                   promise of the recorded calls, [{ cmd, args }], oldest first.
@@ -27,6 +29,9 @@
 //   release(cmd, answer)      settles the oldest held call of cmd with { value } or { error }.
 //   stored()                  promise of the raw "prompter-state" text (null when absent).
 //   setStorageFull(on)        makes saves fail or succeed from now on.
+//   inWorld(expression)       promise of the value of an expression evaluated in worldScript's
+//                             world (awaited when it is a promise).
+//   cdp                       the page's DevTools session (input-method steps, say).
 //   shellEvent(name, detail)  sends the page one of the shell's events as the shell does (its close:
 //                             'closing'; whether saves are kept: 'saves' with 1 or 0) and returns
 //                             promise of the page's answer.
@@ -141,6 +146,7 @@ export async function openPage({
   storageFull = false,
   viewport = { width: 1080, height: 480 },
   initScript,
+  worldScript,
 } = {}) {
   const context = await (
     await browser()
@@ -171,6 +177,20 @@ export async function openPage({
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  const cdp = await context.newCDPSession(page);
+  // The execution context of worldScript's world in the latest document.
+  let world_context = null;
+  if (worldScript) {
+    cdp.on('Runtime.executionContextCreated', ({ context: created }) => {
+      if (created.name === worldScript.world) world_context = created.id;
+    });
+    await cdp.send('Runtime.enable');
+    await cdp.send('Page.enable');
+    await cdp.send('Page.addScriptToEvaluateOnNewDocument', {
+      source: worldScript.source,
+      worldName: worldScript.world,
+    });
+  }
   await page.goto(`${ORIGIN}/index.html`);
 
   return {
@@ -202,6 +222,17 @@ export async function openPage({
       page.evaluate((value) => {
         window.__qmDouble.storageFull = value;
       }, on),
+    inWorld: async (expression) => {
+      const { result, exceptionDetails } = await cdp.send('Runtime.evaluate', {
+        expression,
+        contextId: world_context,
+        awaitPromise: true,
+        returnByValue: true,
+      });
+      if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+      return result.value;
+    },
+    cdp,
     shellEvent: (name, detail) =>
       page.evaluate(([n, d]) => window.__QUILLMARQUEE_INTERNALS__.notify(n, d), [name, detail]),
     close: () => context.close(),

@@ -92,6 +92,16 @@ function readers(page) {
         editable: document.getElementById('scrollContent').contentEditable,
       })),
     isEditing: () => evaluate(() => document.body.classList.contains('editing')),
+    // Whether the script holds the focus and the selection, where an input method would compose.
+    caret: () =>
+      evaluate(() => {
+        const content = document.getElementById('scrollContent');
+        const selection = window.getSelection();
+        return {
+          focused: content.contains(document.activeElement),
+          selected: selection.rangeCount > 0 && content.contains(selection.anchorNode),
+        };
+      }),
     playButton: () =>
       evaluate(() => {
         const b = document.getElementById('playPauseBtn');
@@ -181,4 +191,13 @@ export function pasteInto(data) {
   for (const [type, text] of Object.entries(data)) transfer.setData(type, text);
   const event = new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true });
   return document.getElementById('scrollContent').dispatchEvent(event);
+}
+
+// Composes text through the input method as a pinyin one does, a step at a time, and leaves the
+// last step pending (commit: null) or commits the given text.
+export async function compose(cdp, steps, commit = null) {
+  for (const text of steps) {
+    await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  }
+  if (commit !== null) await cdp.send('Input.insertText', { text: commit });
 }

@@ -85,9 +85,10 @@ history_step history_step_for_key(guint keyval, GdkModifierType state) {
 }
 
 void watch_editing_keys(WebKitWebView* view) {
+    // At the start of the document, so that its listeners run before any of the page's (see the script).
     const std::string source(embedded::editing_history_js);
     user_script_ptr script(webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, history_world,
+                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, history_world,
                                                             nullptr, nullptr));
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script.get());
     // Connected to the view itself, so it goes with the view; before the view's own handler, which

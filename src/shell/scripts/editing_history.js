@@ -1,5 +1,6 @@
 // Keeps the script editor's undo and redo to the speaker's own edits. Runs in a script world of
-// the shell's own, which the page's scripts cannot reach, once the document is parsed.
+// the shell's own, which the page's scripts cannot reach, at the start of the document, before any
+// script of the page.
 //
 // WebKit keeps one undo stack for the page and leaves it as it is when the page replaces the text
 // by script (a preset switch, an import): the steps recorded before still point into the content
@@ -8,15 +9,22 @@
 // with its effect cancelled, which moves it to the redo stack and changes nothing. WebKit does not
 // clear the redo stack on a new edit either, so redo is allowed only for steps undone since the
 // last edit and since the last time the page set the content; editing_question.js asks.
+//
+// An edit is told from the page's own change by its input event, which comes after the edit's
+// changes to the content and before the observer hears of them, but only if this script's
+// listener is the first to run: the observer's callback runs at the first microtask checkpoint
+// after the changes, which follows whichever listener of the event returns first (WebKit fires
+// one for every step of an input method's composition). So the listeners are registered on the
+// window, for the capture phase, here at the start of the document: the first of all, whatever
+// the page adds later.
 (() => {
-  const content = document.getElementById('scrollContent');
-  if (content === null) return;
+  // The script editor, once the document is parsed; null before, and in a page without it.
+  let content = null;
 
   let discarding = false;
   // How many of the speaker's undone steps lie on top of the redo stack.
   let redoable = 0;
-  // An edit's input event comes after its changes to the content and before the observer hears
-  // of them; the flag lasts until the microtasks of that moment have run.
+  // True from an edit's input event until the microtasks of that moment have run.
   let edited = false;
 
   // An undo from here runs at once, within execCommand, and takes the top step off WebKit's undo
@@ -30,7 +38,7 @@
     }
   }
 
-  document.addEventListener(
+  window.addEventListener(
     'beforeinput',
     (event) => {
       if (!event.isTrusted) return;
@@ -47,10 +55,10 @@
     true,
   );
 
-  document.addEventListener(
+  window.addEventListener(
     'input',
     (event) => {
-      if (!event.isTrusted || !content.contains(event.target)) return;
+      if (!event.isTrusted || content === null || !content.contains(event.target)) return;
       edited = true;
       queueMicrotask(() => {
         edited = false;
@@ -62,14 +70,20 @@
     true,
   );
 
-  // A change to the content without an input event is the page's own.
-  new MutationObserver(() => {
-    if (edited) return;
-    discard(Infinity);
-    redoable = 0;
-  }).observe(content, { childList: true, characterData: true, subtree: true });
+  // The page renders its first text before this; the history starts empty all the same.
+  document.addEventListener('DOMContentLoaded', () => {
+    content = document.getElementById('scrollContent');
+    if (content === null) return;
+    // A change to the content without an input event is the page's own.
+    new MutationObserver(() => {
+      if (edited) return;
+      discard(Infinity);
+      redoable = 0;
+    }).observe(content, { childList: true, characterData: true, subtree: true });
+  });
 
-  const inEditMode = () => content.contentEditable === 'true' && document.body.classList.contains('editing');
+  const inEditMode = () =>
+    content !== null && content.contentEditable === 'true' && document.body.classList.contains('editing');
 
   globalThis.quillmarqueeEditingHistory = {
     allows(command) {
