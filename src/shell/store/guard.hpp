@@ -78,7 +78,7 @@ public:
     [[nodiscard]] bool saves_kept() const;
 
     // The close step, once every process of the web view has ended; may be called again (after the
-    // user freed space, say). Given the page's last record (UTF-8 JSON), makes sure that the data
+    // user freed space, say). Given the page's newest record (UTF-8 JSON), makes sure that the data
     // folder's store holds exactly that under the record key, writing it there when it does not;
     // also in a scratch run, whose changes are kept this way if the folder can take them now. A
     // damaged database is never written over: the store is moved aside as at start-up and a fresh
