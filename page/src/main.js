@@ -1,5 +1,5 @@
 // Start-up: runs once per document load, in this order, and then leaves everything to events.
-import { initState, lastSavedRecord, showSavesKept } from './state.js';
+import { initState, newestRecord, showSavesKept } from './state.js';
 import { isWindows } from './platform.js';
 import { byId, showVersion } from './dom.js';
 import { invoke, onShellEvent } from './channel.js';
@@ -60,11 +60,11 @@ byId('startFloatingBtn').addEventListener('click', () => toggleFloating());
 renderFloatingButton();
 
 // However the program closes (this close button, the window manager, a signal), the shell asks
-// first: the edit is taken in, and the record last saved goes to the shell, which makes sure the
+// first: the edit is taken in, and the newest record goes to the shell, which makes sure the
 // store holds it once WebKit has finished. While the disk cannot keep saves, the warning stays.
 onShellEvent('closing', () => {
   commitEdit();
-  return lastSavedRecord();
+  return newestRecord();
 });
 onShellEvent('saves', (kept) => {
   showSavesKept(kept === 1);

@@ -17,9 +17,11 @@ const SAVE_REFUSED_MESSAGE = '无法保存更改：本地存储已满或不可�
 // The page's one record, set once by initState at start-up and changed in place afterwards.
 export let state;
 
-// The text of the latest save that the storage took, or null before the first: what the shell is
-// handed at its close, to make sure the store holds it once WebKit has finished writing.
-let lastSaved = null;
+// The text of the latest save the page made, or null before the first: what the shell is handed at
+// its close, to make sure the store holds it once WebKit has finished writing. A save the storage
+// refused counts too: the record is the user's newest work, and the shell can keep it where
+// WebKit's limit would not.
+let newest = null;
 
 // The page's one playback state. A frame request is pending exactly while `playing` is on;
 // a `lastFrameTime` of 0 means no frame has been seen since playback started.
@@ -107,6 +109,7 @@ export function loadState() {
 
 export function saveState(record) {
   const text = JSON.stringify(record);
+  newest = text;
   try {
     localStorage.setItem(STORAGE_KEY, text);
   } catch {
@@ -115,13 +118,12 @@ export function saveState(record) {
     showWarning(SAVE_REFUSED_MESSAGE);
     return;
   }
-  lastSaved = text;
   // The whole record is stored now, so an earlier warning that changes are lost no longer holds.
   clearWarning();
 }
 
-export function lastSavedRecord() {
-  return lastSaved;
+export function newestRecord() {
+  return newest;
 }
 
 // The storage takes saves even when the disk under it cannot keep them; the shell, which watches

@@ -12,8 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
-from .harness import DisplayTestCase, Program, pointer_click, wait_for
-from .harness.store_files import stored_record
+from .harness import DisplayTestCase, Program, keys, pointer_click, processes, wait_for
+from .harness.store_files import DATABASE, store_folder, stored_record
 
 NOTICE_TITLE = "墨岚笺 · 文稿数据"
 APP = "com.quillmarquee.app"
@@ -29,6 +29,9 @@ STORED = {
 }
 RECORD = json.dumps(STORED, ensure_ascii=False, separators=(",", ":"))
 REFUSED = "无法保存更改：本地存储已满或不可用，退出后本次修改将丢失"
+TYPED = " and a late correction"
+# What a close by signal that could not keep the changes writes to standard error, before the reason.
+UNSAVED_LINE = "[quillmarquee] the last changes were not saved: the record could not be written to "
 
 
 def files_under(folder):
@@ -303,6 +306,125 @@ class StoreFaults(DisplayTestCase):
             self.assert_shows_record(writable)
             self.assertEqual(self.notices(writable), [])
             self.close(writable)
+
+    def test_typing_past_webkits_storage_limit_is_kept_and_read_back_at_the_next_start(self):
+        home = self.data_home()
+        # Saved scripts as close to WebKit's limit as it takes them: the longest second preset whose
+        # record the storage still accepts, found by asking it.
+        with self.program(home) as seeding:
+            longest = seeding.run("""
+                const settings = arguments[0];
+                const record = (n) => JSON.stringify({
+                    prompts: [{ id: 'a', title: '第一稿', text: '第一稿' }, { id: 'b', title: '长稿', text: '字'.repeat(n) }],
+                    currentIndex: 0, settings });
+                let fits = 0, refused = 3000000;
+                while (refused - fits > 1) {
+                    const n = (fits + refused) >> 1;
+                    try { localStorage.setItem('prompter-state', record(n)); fits = n; } catch { refused = n; }
+                }
+                localStorage.setItem('prompter-state', record(fits));
+                return [fits, record(fits).length];""", STORED["settings"])
+            long_text, accepted = longest
+            # WebKit writes the search's saves one after another; the last must be on disk.
+            wait_for(lambda: len(stored_record(home) or "") == accepted, timeout=60, what="the longest record on disk")
+            self.close(seeding)
+        self.assertGreater(long_text, 2000000)
+
+        with self.program(home) as typing:
+            self.assertEqual(typing.shown()["text"], "第一稿")
+            pointer_click(typing, "#scrollContent", fy=0.05)
+            keys(typing, "ctrl+End")
+            typing.xdotool("type", "--delay", "20", TYPED)
+            wait_for(lambda: typing.run("return document.getElementById('scrollContent').innerText;") ==
+                     "第一稿" + TYPED, what="the typing")
+            # A close by the user: the record does not fit WebKit's limit, the shell writes it, and no
+            # dialog is needed.
+            self.close(typing)
+        on_disk = stored_record(home)
+        self.assertGreater(len(on_disk), accepted, "the record on disk is no larger than WebKit accepts")
+
+        with self.program(home) as after:
+            shown = after.shown()
+            self.assertEqual((shown["rows"], shown["active"], shown["text"]),
+                             (["1. 第一稿", "2. 长稿"], 0, "第一稿" + TYPED))
+            self.assertEqual(after.run("return JSON.parse(localStorage.getItem('prompter-state')).prompts[1].text.length;"),
+                             long_text)
+            self.assertEqual(self.notices(after), [])
+            self.close(after)
+
+    def test_a_database_damaged_during_the_run_is_moved_aside_and_the_next_start_shows_the_last_state(self):
+        def text(path):
+            with open(path, "r+b") as f:
+                f.truncate(0)
+                f.write("这不是数据库，只是一段文字。\n".encode())
+
+        def truncate(path):
+            os.truncate(path, os.path.getsize(path) // 2)
+
+        for name, damage in (("text", text), ("truncated to half", truncate)):
+            with self.subTest(name):
+                home = self.data_home()
+                self.save_record(home)
+                data = os.path.join(home, APP)
+                database = os.path.join(store_folder(home), DATABASE)
+                with self.program(home) as running:
+                    self.assert_shows_record(running)
+                    pointer_click(running, "#prevBtn")
+                    wait_for(lambda: running.shown()["active"] == 0, what="the switch")
+                    last = running.shown()
+                    # WebKit's storage process stops (a slow disk, say) and never touches the file
+                    # again; the file is damaged under it, and the close meets the damage.
+                    network = wait_for(lambda: processes.descendant_named(running.pid(), "WebKitNetworkPr"),
+                                       what="the network process")
+                    os.kill(network, signal.SIGSTOP)
+                    damage(database)
+                    with open(database, "rb") as f:
+                        damaged = f.read()
+                    self.close(running)
+                (kept,) = glob.glob(os.path.join(data, "localstorage.damaged-*"))
+                with open(os.path.join(kept, DATABASE), "rb") as f:
+                    self.assertEqual(f.read(), damaged)
+                self.assertEqual(json.loads(stored_record(home))["currentIndex"], 0)
+
+                with self.program(home) as after:
+                    # The page's commit takes the text in without its final line break (its own way,
+                    # not the store's); everything else is as the run left it.
+                    self.assertEqual(after.shown(), dict(last, text=last["text"].rstrip("\n")))
+                    self.assertEqual(self.notices(after), [])
+                    self.close(after)
+
+    def test_a_signal_close_that_cannot_keep_the_changes_says_why_on_standard_error(self):
+        def read_only(home, program):
+            # Read-only from the start: the run shows the record from a scratch copy and says so once.
+            self.dismiss_notice(program)
+            return "数据文件夹无法写入：" + os.path.join(home, APP) + "。"
+
+        def full(home, program):
+            self.assertEqual(self.notices(program), [])
+            fill_disk(home)
+            return "磁盘空间不足：" + os.path.join(home, APP) + " 所在的磁盘只剩 "
+
+        for name, spoil in (("read-only", read_only), ("full", full)):
+            with self.subTest(name):
+                home = self.small_disk("8m")
+                # A record larger than the few pages that WebKit's own files give back when it closes.
+                large = dict(STORED, prompts=[dict(STORED["prompts"][0], text=SCRIPT * 20), STORED["prompts"][1]])
+                self.save_record(home, json.dumps(large, ensure_ascii=False, separators=(",", ":")))
+                if name == "read-only":
+                    done = mount("-o", "remount,ro", home)
+                    if done.returncode != 0:
+                        self.skipTest(f"cannot remount the tmpfs read-only: {done.stderr.strip()}")
+                with self.program(home) as program:
+                    reason = spoil(home, program)
+                    pointer_click(program, "#prevBtn")
+                    wait_for(lambda: program.shown()["active"] == 0, what="the switch")
+                    os.kill(program.pid(), signal.SIGTERM)
+                    self.assertEqual(program.exit_status(), 0)
+                    lines = [line for line in program.stderr().splitlines() if line.startswith("[quillmarquee]")]
+                database = os.path.join(store_folder(home), DATABASE)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(UNSAVED_LINE + database + ": " + reason), lines[0])
+                self.assertEqual(json.loads(stored_record(home))["currentIndex"], 1)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// What the page does for the shell: at the close it takes the edit in and hands over the record
-// it last saved; while the shell says the disk cannot keep saves, the refusal stays in view.
+// What the page does for the shell: at the close it takes the edit in and hands over its newest
+// record; while the shell says the disk cannot keep saves, the refusal stays in view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPrompter, record } from './prompting.mjs';
@@ -22,7 +22,7 @@ function lines(page) {
   });
 }
 
-test('the close takes the edit in and hands over what was saved', async (t) => {
+test('the close takes the edit in and hands over the newest record', async (t) => {
   await t.test('nothing saved this run: nothing to hand over, nothing written', async (t) => {
     const h = await openPrompter(t, { storage: 'not json' });
     assert.equal(await h.shellEvent('closing'), null);
@@ -48,15 +48,41 @@ test('the close takes the edit in and hands over what was saved', async (t) => {
     assert.equal(await h.shellEvent('closing'), afterToggle);
   });
 
-  await t.test('a refused save is not handed over: the last one the storage took is', async (t) => {
-    const h = await openPrompter(t, { storage: record(TWO) });
-    await h.page.click('#mirrorToggle');
-    const taken = await h.stored();
-    await h.setStorageFull(true);
-    await h.type('存不下的字');
-    assert.equal(await h.shellEvent('closing'), taken);
-    assert.equal((await lines(h.page)).status, REFUSED);
-  });
+  // The storage refuses at its limit; the shell keeps what it refused, so the newest record goes.
+  const REFUSALS = [
+    {
+      name: 'a save the storage refused is handed over, with the typing that did not fit',
+      fullAfter: true,
+      text: '存不下的字',
+      status: REFUSED,
+    },
+    {
+      name: 'a refused save followed by one the storage took: the later one is handed over',
+      fullAfter: false,
+      text: '后来存下的字',
+      status: '',
+    },
+  ];
+  for (const { name, fullAfter, text, status } of REFUSALS) {
+    await t.test(name, async (t) => {
+      const h = await openPrompter(t, { storage: record(TWO) });
+      await h.page.click('#mirrorToggle');
+      const taken = await h.stored();
+      await h.setStorageFull(true);
+      await h.type('存不下的字');
+      await h.page.click('#playPauseBtn');
+      await h.page.click('#playPauseBtn');
+      assert.equal(await h.stored(), taken);
+      await h.setStorageFull(fullAfter);
+      await h.type(text);
+      const handed = JSON.parse(await h.shellEvent('closing'));
+      assert.equal(handed.prompts[0].text, text);
+      assert.equal(handed.settings.mirrorMode, true);
+      assert.equal(handed.prompts[1].text, '谢谢大家');
+      assert.equal(JSON.parse(await h.stored()).prompts[0].text, fullAfter ? '旧的开场' : text);
+      assert.equal((await lines(h.page)).status, status);
+    });
+  }
 });
 
 test('while saves cannot be kept the refusal stays in view, and goes when they can', async (t) => {

@@ -11,6 +11,7 @@
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/save_failure_dialog.hpp"
 #include "shell/gtk/web_processes.hpp"
+#include "support/error_line.hpp"
 
 namespace qm::gtk {
 namespace {
@@ -158,17 +159,26 @@ int backend::finish_run() {
 
 void backend::keep_record() {
     // WebKit says nothing when its network process dies with a save not yet written, or when the
-    // disk refuses the write: the store is made to hold what the page last saved, by the shell
+    // disk refuses the write: the store is made to hold the page's newest record, by the shell
     // itself where WebKit did not write it.
     for (;;) {
-        result<void> kept = m_store->after_close(m_record);
-        if (kept || m_signalled) return;
+        auto kept = m_store->after_close(m_record);
+        if (kept) return;
+        if (m_signalled) {
+            // A signal never waits on the user, but the changes it could not keep are not lost in
+            // silence: a terminal or the session's log has the line.
+            const store::unsaved_record& unsaved = kept.failure();
+            write_error_line({"[quillmarquee] the last changes were not saved: the record could not be written to ",
+                              unsaved.database.string(), ": ", unsaved.message, "\n"});
+            return;
+        }
         // A close by the user's own hand does not end silently on changes it could not keep.
-        save_failure_dialog dialog(kept.error_message());
+        save_failure_dialog dialog(kept.error_message(), kept.failure().cause);
         m_save_failure = &dialog;
         const save_failure_dialog::answer answer = dialog.run();
         m_save_failure = nullptr;
-        if (answer == save_failure_dialog::answer::quit || m_signalled) return;
+        // A signal that ended the dialog tries once more, and says so if that fails too.
+        if (answer == save_failure_dialog::answer::quit && !m_signalled) return;
     }
 }
 

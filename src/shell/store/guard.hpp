@@ -30,6 +30,21 @@ struct guard_options {
     std::string record_key;             // the key under which the page keeps its record
 };
 
+// Why the close could not keep the page's record, told by what the user can do about it.
+enum class unsaved_cause {
+    no_room,   // the disk is too full for the write: freeing space helps
+    read_only, // the data folder or the store in it cannot be written
+    other,     // anything else, in SQLite's or the system's own words
+};
+
+// A close that could not keep the page's record: the text to tell the user, what stood in the
+// way, and the database the record was to be written to.
+struct unsaved_record {
+    std::string message;
+    unsaved_cause cause = unsaved_cause::other;
+    std::filesystem::path database;
+};
+
 // A writable temporary folder: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
 std::filesystem::path default_scratch_root();
 // The local time as "20261216-101500".
@@ -63,19 +78,20 @@ public:
     [[nodiscard]] bool saves_kept() const;
 
     // The close step, once every process of the web view has ended; may be called again (after the
-    // user freed space, say). Given the page's last record (UTF-8 JSON), makes sure that the data
+    // user freed space, say). Given the page's newest record (UTF-8 JSON), makes sure that the data
     // folder's store holds exactly that under the record key, writing it there when it does not;
     // also in a scratch run, whose changes are kept this way if the folder can take them now. A
-    // damaged database is never written over. Then takes the last-good copy of a store that holds
-    // a record. Fails with what to tell the user when the record could not be written.
-    result<void> after_close(const std::optional<std::string>& record);
+    // damaged database is never written over: the store is moved aside as at start-up and a fresh
+    // database takes the record. Then takes the last-good copy of a store that holds a record.
+    // Fails with what to tell the user, and why, when the record could not be written.
+    result<void, unsaved_record> after_close(const std::optional<std::string>& record);
 
 private:
     explicit guard(guard_options options, run_folder scratch);
     void start();
-    result<void> keep_record(const std::string& record, std::optional<snapshot>& found);
-    std::string why_not_written(const std::filesystem::path& database, std::uintmax_t bytes,
-                                const std::string& reason) const;
+    result<void, unsaved_record> write_unless_stored(const std::string& record, std::optional<snapshot>& found);
+    unsaved_record why_not_written(const std::filesystem::path& database, std::uintmax_t bytes,
+                                   const std::string& reason) const;
     void restore_side_folder();
     void drop_checked_copies();
     void run_from_scratch(const snapshot* shown);

@@ -20,6 +20,11 @@ protected:
         make_store_db(database(), utf16le_bytes(text), how);
     }
     std::string stored() const { return stored_value(database()); }
+    static std::vector<std::string> names_of(const std::map<std::string, std::string>& files) {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : files) names.push_back(name);
+        return names;
+    }
     std::string good_stored() const { return stored_value(good() / db_name); }
 };
 
@@ -89,21 +94,74 @@ TEST_F(close_step, a_scratch_runs_changes_are_written_once_the_folder_can_take_t
     }
 }
 
-TEST_F(close_step, a_damaged_database_is_not_written_over) {
-    for (damage how : {damage::truncated_to_half, damage::random_header, damage::replaced_by_text}) {
+TEST_F(close_step, a_damaged_database_is_moved_aside_and_a_fresh_one_takes_the_record) {
+    const struct {
+        const char* name;
+        damage how;
+        const char* log; // left beside the database by its writer, when not null
+    } cases[] = {
+        {"truncated to half", damage::truncated_to_half, nullptr},
+        {"random header", damage::random_header, nullptr},
+        {"replaced by text", damage::replaced_by_text, nullptr},
+        // A log beside a damaged database moves with it: read with the fresh one it would spoil it.
+        {"truncated beside its log", damage::truncated_to_half, "a log its writer left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove_all(data());
         make_store_db(database(), utf16le_bytes(older), layout::single_file, 40000);
         clean_run();
+        write_bytes(store() / ".directory", "[Dolphin]\n");
         guard g = open();
-        damage_file(database(), how);
-        const auto before = tree(data());
-        auto kept = g.after_close(record);
-        ASSERT_FALSE(kept);
-        const std::string reason = notice::cannot_write(database(), "");
-        EXPECT_EQ(kept.error_message().substr(0, reason.size()), reason);
-        EXPECT_GT(kept.error_message().size(), reason.size());
-        EXPECT_EQ(tree(data()), before);
+        damage_file(database(), c.how);
+        if (c.log) write_bytes(database().string() + "-wal", c.log);
+        std::map<std::string, std::string> damaged = tree(store());
+        damaged.erase(".directory");
+        ASSERT_TRUE(g.after_close(record));
+        const auto aside = tree(kept("damaged"));
+        EXPECT_EQ(names_of(aside), names_of(damaged));
+        EXPECT_TRUE(aside == damaged) << "the damaged files were not kept byte for byte";
+        EXPECT_EQ(stored(), utf16le_bytes(record));
+        EXPECT_EQ(good_stored(), utf16le_bytes(record));
+        EXPECT_EQ(read_bytes(store() / ".directory"), "[Dolphin]\n");
+        // The next start finds the run's last state, sound, and restores nothing.
+        guard next = open();
+        EXPECT_TRUE(next.notices().empty());
+        EXPECT_EQ(stored(), utf16le_bytes(record));
     }
+}
+
+TEST_F(close_step, a_damaged_database_in_a_folder_that_cannot_be_written_stays_as_it_is) {
+    make_store_db(database(), utf16le_bytes(older), layout::single_file, 40000);
+    clean_run();
+    guard g = open();
+    damage_file(database(), damage::truncated_to_half);
+    m_read_only = true;
+    const auto before = tree(data());
+    auto kept = g.after_close(record);
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.failure().cause, unsaved_cause::read_only);
+    EXPECT_EQ(kept.error_message(), notice::cannot_save_read_only(data()));
+    EXPECT_EQ(kept.failure().database, database());
+    EXPECT_EQ(tree(data()), before);
+}
+
+TEST_F(close_step, a_write_that_fails_for_neither_room_nor_access_says_sqlites_words) {
+    save(older);
+    clean_run();
+    guard g = open();
+    // Something that is no database file sits under the database's name, and nothing is to blame
+    // that the user could mend by freeing space or granting access.
+    fs::remove(database());
+    fs::create_directory(database());
+    auto kept = g.after_close(record);
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.failure().cause, unsaved_cause::other);
+    const std::string reason = notice::cannot_write(database(), "");
+    EXPECT_EQ(kept.error_message().substr(0, reason.size()), reason);
+    EXPECT_GT(kept.error_message().size(), reason.size());
+    EXPECT_EQ(kept.failure().database, database());
+    EXPECT_TRUE(fs::is_directory(database()));
 }
 
 TEST_F(close_step, saves_are_kept_while_the_folder_is_writable_with_room_for_the_stores_own_files) {
@@ -141,6 +199,7 @@ TEST_F(close_on_a_small_disk, full_tells_the_room_it_lacks_and_keeps_the_store_u
     const auto before = tree(store());
     auto kept = g.after_close(record);
     ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.failure().cause, unsaved_cause::no_room);
     EXPECT_EQ(kept.error_message(), notice::cannot_save_no_space(data(), measure_room(data()).free_bytes,
                                                                  room_needed(utf16le_bytes(record).size())));
     EXPECT_EQ(tree(store()), before);
@@ -160,6 +219,7 @@ TEST_F(close_on_a_small_disk, read_only_tells_so_and_keeps_the_store) {
     const auto before = tree(data());
     auto kept = g.after_close(record);
     ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.failure().cause, unsaved_cause::read_only);
     EXPECT_EQ(kept.error_message(), notice::cannot_save_read_only(data()));
     EXPECT_EQ(tree(data()), before);
 
