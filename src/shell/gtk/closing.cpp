@@ -59,6 +59,7 @@ void backend::on_window_destroyed() {
 
 // Ends the loop once; later requests (a signal during the teardown, say) change nothing.
 void backend::close(int status) {
+    m_instance.closing();
     if (m_finished) return;
     m_finished = true;
     m_status = status;
