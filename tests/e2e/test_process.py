@@ -51,6 +51,23 @@ def stored_on_disk(data_home, value):
     return False
 
 
+def holds_flock(pid, path):
+    """True when the process holds a flock on the file or folder, as /proc/locks lists it."""
+    inode = os.stat(path).st_ino
+    with open("/proc/locks") as f:
+        for line in f:
+            fields = line.split()  # a waiter's line has "->" after the number, and is skipped
+            if fields[1] == "FLOCK" and int(fields[4]) == pid and int(fields[5].split(":")[2]) == inode:
+                return True
+    return False
+
+
+def end_if_running(process):
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
 class SessionBus:
     """A private session bus without service activation, so nothing else starts on it."""
 
@@ -185,24 +202,62 @@ class SecondStart(unittest.TestCase):
             first.close()
 
     def test_a_held_data_folder_is_never_touched(self):
-        # Another program holds the folder (its lock is all this test keeps of it): the start ends
-        # with status 0, opens no window and creates nothing in the folder.
+        # Another program holds the folder (its locks are all this test keeps of it): the start opens
+        # no window and creates nothing in the folder. A running program holds the folder itself,
+        # and the start ends at once with status 0; one whose close never ends holds only the lock
+        # file, and the start gives up on it after its wait and says so.
+        folder = os.path.join(self.data_home, APP_FOLDER)
+        lock_file = os.path.join(folder, "instance.lock")
+        cases = {
+            "a running program": ([folder], 0, b"", []),
+            "a close that never ends": (
+                [lock_file], 101,
+                f"[quillmarquee] fatal error on thread 'main': the program that last used {folder} is still "
+                "closing after 30 seconds; start it again once it has ended\n".encode(), ["instance.lock"]),
+        }
+        for name, (held, status, stderr, listing) in cases.items():
+            with self.subTest(holder=name):
+                shutil.rmtree(folder, ignore_errors=True)
+                os.makedirs(folder)
+                holders = []
+                for path in held:
+                    fd = os.open(path, os.O_RDONLY | (os.O_DIRECTORY if path == folder else os.O_CREAT), 0o600)
+                    holders.append(fd)
+                    fcntl.flock(fd, fcntl.LOCK_EX)
+                env = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=self.data_home,
+                           GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=self.data_home)
+                env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+                watch = MapWatch(self.display.name)
+                try:
+                    program = start_directly(env)
+                    _, error_output = program.communicate(timeout=90)
+                    self.assertEqual((program.returncode, error_output, watch.mapped()), (status, stderr, []))
+                finally:
+                    watch.close()
+                    for fd in holders:
+                        os.close(fd)
+                self.assertEqual(os.listdir(folder), listing)
+
+    def test_a_closing_signal_ends_a_start_that_waits(self):
+        # A start that waits for a close (the lock file held, the folder itself free) is ended by
+        # Ctrl+C or a log-out as any start is: status 0, no window, nothing said.
         folder = os.path.join(self.data_home, APP_FOLDER)
         os.makedirs(folder)
-        holder = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        holder = os.open(os.path.join(folder, "instance.lock"), os.O_RDONLY | os.O_CREAT, 0o600)
         self.addCleanup(os.close, holder)
         fcntl.flock(holder, fcntl.LOCK_EX)
         env = dict(os.environ, DISPLAY=self.display.name, XDG_DATA_HOME=self.data_home, GSETTINGS_BACKEND="memory",
                    NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=self.data_home)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         watch = MapWatch(self.display.name)
-        try:
-            program = start_directly(env)
-            _, stderr = program.communicate(timeout=60)
-            self.assertEqual((program.returncode, stderr, watch.mapped()), (0, b"", []))
-        finally:
-            watch.close()
-        self.assertEqual(os.listdir(folder), [])
+        self.addCleanup(watch.close)
+        program = start_directly(env)
+        self.addCleanup(end_if_running, program)
+        # It waits once it holds the folder's own lock.
+        wait_for(lambda: holds_flock(program.pid, folder), what="the start to wait")
+        program.send_signal(signal.SIGINT)
+        _, stderr = program.communicate(timeout=60)
+        self.assertEqual((program.returncode, stderr, watch.mapped()), (0, b"", []))
 
     def test_different_data_folders_on_one_bus_both_run(self):
         bus = SessionBus()

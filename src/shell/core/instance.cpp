@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,6 +25,16 @@ std::uint64_t path_hash(std::string_view text) {
     return hash;
 }
 
+// Takes an exclusive lock without waiting: true when taken, false when another holds it.
+result<bool> lock_now(const unique_fd& fd, const std::filesystem::path& what) {
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return false;
+        return error{"cannot lock " + what.string() + ": " + std::strerror(errno)};
+    }
+    return true;
+}
+
 } // namespace
 
 std::string instance_id(std::string_view identifier, const std::filesystem::path& data_dir,
@@ -36,19 +47,47 @@ std::string instance_id(std::string_view identifier, const std::filesystem::path
     return std::string(identifier) + "." + element;
 }
 
-result<std::optional<folder_lock>> folder_lock::try_take(const std::filesystem::path& folder) {
+result<std::optional<running_lock>> running_lock::try_take(const std::filesystem::path& folder) {
     if (const std::error_code failure = create_private_folders(folder))
         return error{"cannot create " + folder.string() + ": " + failure.message()};
     // The folder itself is locked, not a file in it: that works on a folder that cannot be
     // written, and leaves nothing behind. Not inherited by the web view's processes.
     unique_fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) return error{"cannot open " + folder.string() + ": " + std::strerror(errno)};
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK) return std::optional<folder_lock>{};
-        return error{"cannot lock " + folder.string() + ": " + std::strerror(errno)};
-    }
+    auto taken = lock_now(fd, folder);
+    if (!taken) return error{taken.error_message()};
+    if (!*taken) return std::optional<running_lock>{};
+    return std::optional<running_lock>{running_lock(std::move(fd))};
+}
+
+result<std::optional<folder_lock>> folder_lock::try_take(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / folder_lock_name;
+    // Made once and left in place: a lock file that is removed can be locked by two programs, one
+    // holding the removed file and one a new one. Opened for reading where the folder cannot be
+    // written, since an existing file still locks then. Not inherited by the web view's processes.
+    unique_fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = unique_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) return error{"cannot open " + file.string() + ": " + std::strerror(errno)};
+    auto taken = lock_now(fd, file);
+    if (!taken) return error{taken.error_message()};
+    if (!*taken) return std::optional<folder_lock>{};
     return std::optional<folder_lock>{folder_lock(std::move(fd))};
+}
+
+result<std::optional<folder_lock>> folder_lock::take_when_free(const std::filesystem::path& folder,
+                                                               std::chrono::milliseconds limit,
+                                                               std::chrono::milliseconds step,
+                                                               const std::function<bool()>& go_on) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        auto taken = try_take(folder);
+        if (!taken || *taken) return taken;
+        if (!go_on() || std::chrono::steady_clock::now() >= deadline) return std::optional<folder_lock>{};
+        // Polled rather than waited on: a blocking flock could not be bounded or stopped without a
+        // timer signal, and a closing program lets the folder go once, so a short delay costs little.
+        std::this_thread::sleep_for(step);
+    }
 }
 
 } // namespace qm::shell

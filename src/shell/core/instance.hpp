@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,14 +19,43 @@ namespace qm::shell {
 std::string instance_id(std::string_view identifier, const std::filesystem::path& data_dir,
                         const std::optional<std::filesystem::path>& default_data_dir);
 
-// An exclusive lock on the data folder, held for the life of the program. It keeps a second
-// program away from the store where no session bus tells the two of each other, and also when the
-// bus names differ (a data folder reached by two spellings of its path).
-class folder_lock {
+// The file in the data folder that folder_lock locks.
+inline constexpr std::string_view folder_lock_name = "instance.lock";
+
+// Where no session bus tells two programs of each other (or each has a bus of its own, or the
+// folder is reached by two spellings of its path), two locks on the data folder do. A program takes
+// both at its start, the running lock first. It lets the running lock go when its close begins, so
+// a later start can tell a program that runs (and ends at once) from one that is closing (and waits
+// for it); the folder lock goes only once the store has had its last check.
+
+// An exclusive lock on the data folder itself, held while the program runs.
+class running_lock {
 public:
     // The lock, or nothing when another program holds it; an error when the folder cannot be
     // created or opened, or the file system does not lock.
+    static result<std::optional<running_lock>> try_take(const std::filesystem::path& folder);
+
+    running_lock(running_lock&&) noexcept = default;
+    running_lock& operator=(running_lock&&) noexcept = default;
+
+private:
+    explicit running_lock(unique_fd fd) : m_fd(std::move(fd)) {}
+    unique_fd m_fd;
+};
+
+// An exclusive lock on the data folder's lock file, held until the program lets the folder go.
+class folder_lock {
+public:
+    // The lock, or nothing when another program holds it; an error when the file can neither be
+    // made nor opened (a folder that cannot be written, without the file), or does not lock.
     static result<std::optional<folder_lock>> try_take(const std::filesystem::path& folder);
+
+    // Waits for the program that holds the lock to let it go, trying again every `step` and asking
+    // `go_on` in between; nothing when `limit` has passed or `go_on` said to stop first.
+    static result<std::optional<folder_lock>> take_when_free(const std::filesystem::path& folder,
+                                                             std::chrono::milliseconds limit,
+                                                             std::chrono::milliseconds step,
+                                                             const std::function<bool()>& go_on);
 
     folder_lock(folder_lock&&) noexcept = default;
     folder_lock& operator=(folder_lock&&) noexcept = default;

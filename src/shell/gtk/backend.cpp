@@ -68,8 +68,11 @@ window_lookup backend::lookup() {
 
 result<int> backend::run(const shell::app_context& context, shell::page_channel channel) {
     m_channel = std::move(channel);
-    // A second start for the same data folder hands over to the first and touches nothing.
-    if (!claim_data_folder(context)) return 0;
+    // A second start for the same data folder hands over to the first and touches nothing; one
+    // that comes while the first is closing waits for it to end.
+    auto claimed = claim_data_folder(context);
+    if (!claimed) return error{claimed.error_message()};
+    if (!*claimed) return 0;
     g_set_prgname(context.config.product_name.c_str());
     g_set_application_name(context.config.app.windows.empty() ? context.config.product_name.c_str()
                                                               : context.config.app.windows.front().title.c_str());
@@ -197,7 +200,7 @@ void backend::load_pages() {
     }
 }
 
-bool backend::claim_data_folder(const shell::app_context& context) {
+result<bool> backend::claim_data_folder(const shell::app_context& context) {
     const std::string& identifier = context.config.identifier;
     std::optional<std::filesystem::path> folder;
     if (auto dir = shell::local_data_dir(identifier)) folder = *dir;
@@ -207,7 +210,9 @@ bool backend::claim_data_folder(const shell::app_context& context) {
     m_instance.on_activate([this] {
         for (auto& entry : m_windows) gtk_window_present(entry.window->widget());
     });
-    return m_instance.claim(id, folder) == instance_guard::outcome::first;
+    auto claimed = m_instance.claim(id, folder);
+    if (!claimed) return error{claimed.error_message()};
+    return *claimed == instance_guard::outcome::first;
 }
 
 void backend::watch_saves() {

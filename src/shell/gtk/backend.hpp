@@ -47,7 +47,7 @@ private:
 
     // Start-up and serving (backend.cpp).
     result<void> open_windows(const shell::app_context& context);
-    bool claim_data_folder(const shell::app_context& context);
+    result<bool> claim_data_folder(const shell::app_context& context);
     void on_filter_ready(result<content_filter_ptr> filter);
     void load_pages();
     void watch_saves();

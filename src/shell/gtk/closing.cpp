@@ -51,6 +51,9 @@ void backend::on_window_destroyed() {
 // Begins the close once; later requests (a signal during the teardown, say) change nothing.
 void backend::close(int status) {
     if (m_phase != run_phase::starting && m_phase != run_phase::serving) return;
+    // From now on a later start waits for this one to let the data folder go, and is never shown
+    // the closing window.
+    m_instance.closing();
     m_status = status;
     if (m_saves_watch) g_source_remove(std::exchange(m_saves_watch, 0));
     for (auto& entry : m_windows) entry.view->stop_reloading();

@@ -1,0 +1,191 @@
+"""A start while the program is closing: a speaker closes the window right after editing a large
+script and starts the program again while the close is still keeping the edit, as one who clicks
+the icon again does. Asserted on the windows of both programs and on what the second shows and
+keeps."""
+
+import json
+import os
+import shutil
+import signal
+import tempfile
+import threading
+import time
+import unittest
+
+from Xlib import X, display as xdisplay
+
+from .harness import APP_FOLDER, Display, Program, keys, pointer_click, processes, wait_for
+from .harness.store_files import stored_record
+from .test_process import SessionBus
+
+
+NETWORK = "WebKitNetworkPr"
+
+
+def program_processes(data_home):
+    """The ids of the program's processes started for the data folder (the command, or the program it
+    has become), read from /proc; the harness's wrapper and WebDriver are not among them."""
+    found = []
+    wanted = f"XDG_DATA_HOME={data_home}".encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if not os.path.basename(os.readlink(f"/proc/{entry}/exe")).startswith("quillmarquee"):
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if wanted in f.read().split(b"\0") and processes.alive(int(entry)):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+def own_lines(program):
+    """The program's own lines on standard error; without a bus WebKit's processes add warnings."""
+    return [line for line in program.stderr().splitlines() if line.startswith("[quillmarquee]")]
+
+
+class CloseWatch(threading.Thread):
+    """Watches the display and the processes from before the close until the first program has
+    ended: whether its window was mapped again meanwhile, and whether a second program for its data
+    folder started meanwhile (the fact that makes a round a start during the close). Events are read
+    as they come, while the first lives: once its X connection has closed, the server hands the same
+    window ids to the next program that connects."""
+
+    def __init__(self, display_name, data_home, first):
+        super().__init__(daemon=True)
+        self.data_home, self.first_pid, self.first_window = data_home, first.pid(), first.main_window
+        self.shown_again = False
+        self.second_started = False
+        self.display = xdisplay.Display(display_name)
+        self.display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.display.sync()
+
+    def run(self):
+        try:
+            while processes.alive(self.first_pid):
+                while self.display.pending_events():
+                    event = self.display.next_event()
+                    if event.type == X.MapNotify and event.window.id == self.first_window and \
+                            processes.alive(self.first_pid):
+                        self.shown_again = True
+                if not self.second_started and [p for p in program_processes(self.data_home) if p != self.first_pid]:
+                    self.second_started = True
+                time.sleep(0.01)
+        finally:
+            self.display.close()
+
+
+class StartDuringTheClose(unittest.TestCase):
+    """A speaker closes the window with the close button right after editing a large script and
+    starts the program again 0.2, 0.5 and 1 s later, while the close is still keeping the edit, on a
+    session bus that both starts share and without one: the new start waits for the close and then
+    opens its window on the saved script; the closing window never comes back."""
+
+    SCRIPT_BYTES = 1 << 20
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.seeded = tempfile.mkdtemp(prefix="qm-seeded-")
+        # An address that nothing answers: a plain file, since WebKit's sandbox fails on a socket path
+        # that does not exist. Every run here is given an address, the seeding one too: GLib would
+        # otherwise start a bus for the display, whose accessibility bus a later run without a bus
+        # would find through the display and fail on.
+        cls.no_bus_file = os.path.join(cls.seeded, "no-bus")
+        open(cls.no_bus_file, "w").close()
+        cls.no_bus = f"unix:path={cls.no_bus_file}"
+        line = "The long script goes on, line after line, as a speaker reads it aloud.\n"
+        text = (line * (cls.SCRIPT_BYTES // len(line) + 1))[:cls.SCRIPT_BYTES]
+        record = json.dumps({"prompts": [{"id": "a", "title": "长稿", "text": text}], "currentIndex": 0},
+                            ensure_ascii=False, separators=(",", ":"))
+        seeding = Program(data_home=cls.seeded, display=cls.display, env={"DBUS_SESSION_BUS_ADDRESS": cls.no_bus})
+        try:
+            seeding.run("localStorage.setItem('prompter-state', arguments[0]);", record)
+            seeding.close_window()
+            if seeding.exit_status() != 0:
+                raise RuntimeError("the seeding run failed")
+        finally:
+            seeding.close()
+        cls.text = text
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.seeded, ignore_errors=True)
+        cls.display.close()
+
+    def home(self):
+        """A data folder of the round's own, holding the large script."""
+        home = tempfile.mkdtemp(prefix="qm-data-")
+        self.addCleanup(shutil.rmtree, home, True)
+        shutil.copytree(os.path.join(self.seeded, APP_FOLDER), os.path.join(home, APP_FOLDER))
+        return home
+
+    def ends_with(self, program, typed):
+        return program.run("return document.getElementById('scrollContent').innerText.endsWith(arguments[0]);", typed)
+
+    def test_a_start_during_the_close_waits_for_it_and_opens_on_the_saved_script(self):
+        buses = {
+            "a session bus shared by both starts": SessionBus,
+            "no session bus": lambda: None,
+        }
+        for bus_name, make_bus in buses.items():
+            for delay in (0.2, 0.5, 1.0):
+                with self.subTest(bus=bus_name, seconds_into_the_close=delay):
+                    bus = make_bus()
+                    if bus:
+                        self.addCleanup(bus.close)
+                    env = {"DBUS_SESSION_BUS_ADDRESS": bus.address if bus else self.no_bus}
+                    self.round(env, delay)
+
+    def round(self, env, delay):
+        home = self.home()
+        # Few keys: each one costs the page a while in a script this long.
+        typed = " v2."
+        first = Program(data_home=home, display=self.display, env=env)
+        self.addCleanup(first.close)
+        # Into the script's first visible line: the long text runs far below the window.
+        height = first.run("return document.getElementById('scrollContent').getBoundingClientRect().height;")
+        pointer_click(first, "#scrollContent", fy=20 / height)
+        keys(first, "ctrl+End")
+        first.xdotool("type", "--delay", "20", typed)
+        wait_for(lambda: self.ends_with(first, typed), what="the typing")
+        shown = first.shown()["text"]
+
+        # As on a disk that has stalled: the close then waits for WebKit's network process until it
+        # kills it, and writes the record itself. A close that keeps a large edit this way takes
+        # several seconds; one that WebKit keeps in time ends here within a quarter of a second,
+        # before a second start could come.
+        network = wait_for(lambda: processes.descendant_named(first.pid(), NETWORK), what="the network process")
+        os.kill(network, signal.SIGSTOP)
+
+        watch = CloseWatch(self.display.name, home, first)
+        watch.start()
+        pointer_click(first, "#closeBtn")
+        time.sleep(delay)
+        second = Program(data_home=home, display=self.display, env=env)
+        self.addCleanup(second.close)
+        watch.join(timeout=60)
+        self.assertTrue(watch.second_started, "the close had ended before the second start: nothing was tested")
+
+        # Its window is there once the first has gone, on the script as the first kept it.
+        self.assertFalse(processes.alive(first.pid()), "both programs ran at once")
+        self.assertEqual(first.exit_status(), 0)
+        self.assertEqual(own_lines(first), ["[quillmarquee] exit_app invoked, terminating"])
+        self.assertIsNotNone(second.window_id())
+        # Compared without printing a mebibyte on failure.
+        again = second.shown()["text"]
+        self.assertTrue(again == shown, f"the second start shows …{again[-60:]!r} ({len(again)} characters)")
+        self.assertFalse(watch.shown_again, "the closing window was shown again")
+        self.assertEqual(program_processes(home), [second.pid()])
+
+        second.close_window()
+        self.assertEqual(second.exit_status(), 0)
+        self.assertEqual(own_lines(second), [])
+        stored = json.loads(stored_record(home))["prompts"][0]["text"]
+        self.assertTrue(stored == self.text + typed, f"the store holds …{stored[-60:]!r} ({len(stored)} characters)")
+
+
+if __name__ == "__main__":
+    unittest.main()
