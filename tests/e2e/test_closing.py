@@ -5,13 +5,12 @@ start. Asserted on what the next start shows and on the record's bytes on disk."
 
 import json
 import os
-import shutil
 import signal
-import tempfile
 import time
 import unittest
 
 from .harness import DisplayTestCase, Program, keys, pointer_click, processes, wait_for
+from .harness.seeding import seeded_home
 from .harness.store_files import stored_record
 
 SEED = json.dumps({
@@ -30,14 +29,7 @@ class ClosesKeepTheScript(DisplayTestCase):
 
     def seeded_home(self):
         """A data folder whose store holds SEED, written by a run of the program."""
-        home = tempfile.mkdtemp(prefix="qm-close-")
-        self.addCleanup(shutil.rmtree, home, True)
-        with self.program(home) as seeding:
-            seeding.run("localStorage.setItem('prompter-state', arguments[0]);", SEED)
-            seeding.close_window()
-            self.assertEqual(seeding.exit_status(), 0)
-        self.assertEqual(stored_record(home), SEED)
-        return home
+        return seeded_home(self, SEED, self.program, prefix="qm-close-")
 
     def program(self, home):
         return Program(data_home=home, display=self.display)

@@ -2,18 +2,17 @@
 the real pointer: a composition still pending when the run or the countdown ends is never saved as
 text, while what was chosen before stays, also when Shift+Tab leaves it standing and a button then
 takes the commit; after ▶ and ⏸ the first key goes to the input method; and the countdown keeps the
-input method off the text. Asserted on what the window shows, on the
-record's bytes on disk and on what the next start shows."""
+input method off the text. Asserted on what the window shows, on the record's bytes on disk and on
+what the next start shows."""
 
 import json
 import os
-import shutil
 import signal
-import tempfile
 import unittest
 
 from .harness import DisplayTestCase, Program, keys, pointer_click, wait_for
 from .harness.input_method import InputMethod
+from .harness.seeding import seeded_home
 from .harness.store_files import stored_record
 
 FIRST, SECOND = "第一稿", "谢谢大家"
@@ -57,14 +56,7 @@ class PinyinInputMethod(DisplayTestCase):
 
     def seeded_home(self):
         """A data folder whose store holds SEED, written by a run of the program."""
-        home = tempfile.mkdtemp(prefix="qm-ime-")
-        self.addCleanup(shutil.rmtree, home, True)
-        with self.program(home) as seeding:
-            seeding.run("localStorage.setItem('prompter-state', arguments[0]);", SEED)
-            seeding.close_window()
-            self.assertEqual(seeding.exit_status(), 0)
-        self.assertEqual(stored_record(home), SEED)
-        return home
+        return seeded_home(self, SEED, self.program, prefix="qm-ime-")
 
     def type_chosen(self, program):
         program.xdotool("type", CHOSEN[0])

@@ -13,6 +13,7 @@ import time
 import unittest
 
 from .harness import DisplayTestCase, Program, keys, pointer_click, processes, wait_for
+from .harness.seeding import write_record
 from .harness.store_files import stored_record
 
 SEED = json.dumps({
@@ -58,11 +59,7 @@ class SignalsToTheWholeProgram(DisplayTestCase):
         if getattr(cls, "seed_home", None) is None:
             cls.seed_home = tempfile.mkdtemp(prefix="qm-signals-seed-")
             cls.addClassCleanup(shutil.rmtree, cls.seed_home, True)
-            with Program(data_home=cls.seed_home, display=self.display) as seeding:
-                seeding.run("localStorage.setItem('prompter-state', arguments[0]);", SEED)
-                seeding.close_window()
-                self.assertEqual(seeding.exit_status(), 0)
-            self.assertEqual(stored_record(cls.seed_home), SEED)
+            write_record(self, cls.seed_home, SEED, lambda home: Program(data_home=home, display=self.display))
         home = os.path.join(self.home(), "data")
         shutil.copytree(cls.seed_home, home)
         return home

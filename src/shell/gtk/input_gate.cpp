@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "embedded/scripts.hpp"
+#include "shell/gtk/page_call.hpp"
 
 namespace qm::gtk {
 namespace {
@@ -48,11 +49,6 @@ bool is_held_kind(const GdkEvent* event) {
     default: return false;
     }
 }
-
-struct pending_answer {
-    std::weak_ptr<input_gate*> gate;
-    std::function<void(input_gate&, JSCValue*)> answered;
-};
 
 } // namespace
 
@@ -244,19 +240,8 @@ void input_gate::end_composition(std::chrono::milliseconds limit, std::function<
 
 void input_gate::call_in_world(const char* body, GVariant* arguments,
                                std::function<void(input_gate&, JSCValue*)> answered) {
-    webkit_web_view_call_async_javascript_function(
-        m_view, body, -1, arguments, input_world, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<pending_answer> pending(static_cast<pending_answer*>(data));
-            GError* raw_error = nullptr;
-            gobject_ptr<JSCValue> value(
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
-            gerror_ptr error(raw_error);
-            // A page that cannot answer (gone, reloading) answers with nothing.
-            if (auto gate = pending->gate.lock(); gate && *gate)
-                pending->answered(**gate, error ? nullptr : value.get());
-        },
-        new pending_answer{m_alive, std::move(answered)});
+    call_in_page(m_view, body, arguments, input_world, m_alive,
+                 [this, answered = std::move(answered)](JSCValue* value) { answered(*this, value); });
 }
 
 void input_gate::restart() {

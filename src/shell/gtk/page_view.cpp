@@ -5,6 +5,7 @@
 
 #include "shell/gtk/context_menu.hpp"
 #include "shell/gtk/editing_keys.hpp"
+#include "shell/gtk/page_call.hpp"
 #include "shell/gtk/page_scheme.hpp"
 
 namespace qm::gtk {
@@ -31,11 +32,6 @@ constexpr const char* storage_world = "quillmarquee-storage";
 // The shell's events reach the page through the channel's start script, with the event's name and
 // detail as arguments, never as script text.
 constexpr const char* notify_body = "return window.__QUILLMARQUEE_INTERNALS__.notify(name, detail);";
-
-struct page_answer {
-    std::weak_ptr<page_view*> view;
-    std::function<void(JSCValue*)> done;
-};
 
 // Without a GPU, WebKit's accelerated compositing runs through a software GL and costs several
 // cores to scroll a text; painting without it is smooth at a tenth of the cost.
@@ -176,17 +172,7 @@ void page_view::settle(double id, bool ok, const std::string& text) {
 }
 
 void page_view::call(const char* body, GVariant* arguments, const char* world, std::function<void(JSCValue*)> done) {
-    webkit_web_view_call_async_javascript_function(
-        m_view, body, -1, arguments, world, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<page_answer> answer(static_cast<page_answer*>(data));
-            GError* raw_error = nullptr;
-            gobject_ptr<JSCValue> value(
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
-            gerror_ptr error(raw_error);
-            if (auto alive = answer->view.lock(); alive && *alive) answer->done(value.get());
-        },
-        new page_answer{m_alive, std::move(done)});
+    call_in_page(m_view, body, arguments, world, m_alive, std::move(done));
 }
 
 void page_view::notify(const char* name, int detail, std::function<void(JSCValue*)> done) {
