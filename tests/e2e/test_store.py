@@ -388,8 +388,9 @@ class StoreFaults(DisplayTestCase):
 
                 with self.program(home) as after:
                     # The page's commit takes the text in without its final line break (its own way,
-                    # not the store's); everything else is as the run left it.
-                    self.assertEqual(after.shown(), dict(last, text=last["text"].rstrip("\n")))
+                    # not the store's); everything else is as the run left it, but that a start opens
+                    # in the editor where the run was counting down to play.
+                    self.assertEqual(after.shown(), dict(last, text=last["text"].rstrip("\n"), editing=True))
                     self.assertEqual(self.notices(after), [])
                     self.close(after)
 
