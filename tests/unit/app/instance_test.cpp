@@ -15,6 +15,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "shell/core/instance.hpp"
 #include "temp_folder.hpp"
@@ -205,7 +206,16 @@ TEST_F(running_lock_test, neither_lock_outlives_the_program_in_its_children) {
         pid_t child = 0;
         ASSERT_EQ(::posix_spawn(&child, sleep_path, nullptr, nullptr, argv, environ), 0);
         drops[i](program);
-        const bool free = i == 0 ? running_lock::try_take(data)->has_value() : folder_lock::try_take(data)->has_value();
+        // The kernel lets the spawning parent go on a moment before the child's exec has closed its
+        // close-on-exec descriptors: a lock kept is one still held after that moment.
+        const auto take = [&] {
+            return i == 0 ? running_lock::try_take(data)->has_value() : folder_lock::try_take(data)->has_value();
+        };
+        bool free = take();
+        for (int tries = 0; !free && tries < 100; ++tries) {
+            std::this_thread::sleep_for(10ms);
+            free = take();
+        }
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         EXPECT_TRUE(free) << "the child kept the lock";
