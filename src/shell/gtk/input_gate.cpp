@@ -22,9 +22,10 @@ constexpr const char* composition_end_body = "return await globalThis.quillmarqu
 
 // How long the page may see nothing new before it answers with what it has seen, and how much
 // longer its answer may take to come back before the gate stops waiting for it: a page busy with a
-// key in a large script answers only after it, and one that never answers has hung.
+// key in a large script answers only after it (a few seconds on a loaded machine), and one that
+// never answers has hung.
 constexpr std::chrono::milliseconds patience{1000};
-constexpr std::chrono::milliseconds answer_slack{4000};
+constexpr std::chrono::milliseconds answer_slack{9000};
 
 // IBus and fcitx5 mark a key they give back to the window, untaken, with modifier bits that GDK
 // keeps free for them.
