@@ -23,6 +23,25 @@ void block_exit_signals() noexcept;
 // program: only for a run that cannot read them from a descriptor.
 void unblock_exit_signals() noexcept;
 
+// While one lives on a thread, a child process that the thread forks starts with the closing
+// signals let through (at their default action, as any program has them, since exec resets the
+// handlers) instead of inheriting the program's blocked mask. For what the program starts on the
+// session's behalf and that may outlive it, such as the session bus GLib starts when there is none:
+// a log-out must end those as it ends any program. The thread's own mask is left as it is, so a
+// signal meanwhile still waits for the program's own close, and children forked on other threads or
+// outside the scope (WebKit's processes) keep the signals blocked. A child started without a fork
+// handler (posix_spawn, vfork) is not reached.
+class exit_signals_for_children {
+public:
+    exit_signals_for_children() noexcept;
+    ~exit_signals_for_children();
+    exit_signals_for_children(const exit_signals_for_children&) = delete;
+    exit_signals_for_children& operator=(const exit_signals_for_children&) = delete;
+
+private:
+    bool m_previous;
+};
+
 // A signalfd (non-blocking, close-on-exec) that reads the closing signals pending for this process,
 // including one that arrived before it was opened; invalid if the system refused one.
 unique_fd open_exit_signal_fd() noexcept;
