@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
-#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -115,9 +115,9 @@ TEST(exit_signals, one_that_comes_in_the_scope_still_waits_for_the_descriptor) {
                       ::kill(::getpid(), SIGTERM);
                       signal_that_ends_a_fork(SIGHUP);
                   }
-                  return fd.valid() && qm::read_exit_signal(fd.get()) == SIGTERM && !qm::read_exit_signal(fd.get())
-                             ? 0
-                             : 1;
+                  const bool read_once =
+                      fd.valid() && qm::read_exit_signal(fd.get()) == SIGTERM && !qm::read_exit_signal(fd.get());
+                  return read_once ? 0 : 1;
               }),
               0);
 }
