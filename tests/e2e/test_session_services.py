@@ -45,9 +45,10 @@ def end_each(pids):
 
 
 class SessionServices(unittest.TestCase):
-    def start(self, env):
-        """The program on a display of its own, so that no other test meets the bus it starts;
-        only the program itself (and so all it starts) carries the returned mark."""
+    def start(self, with_bus):
+        """The program on a display of its own, so that no other test meets the bus it starts, on
+        the test's session bus or without one (and without a runtime folder where GLib would look
+        for one); only the program itself, and so all it starts, carries the returned mark."""
         display = Display()
         self.addCleanup(display.close)
         work = tempfile.mkdtemp(prefix="qm-session-services-")
@@ -55,12 +56,15 @@ class SessionServices(unittest.TestCase):
         mark = f"QM_E2E_STARTED_BY={work}"
         # Whatever a failed case leaves, by its id, before its display goes.
         self.addCleanup(lambda: end_each(processes.marked(mark)))
-        program = Program(display=display, launcher=("env", mark), env=dict(WITH_ACCESSIBILITY, **env(work)))
+        env = dict(WITH_ACCESSIBILITY)
+        if not with_bus:
+            env.update(DBUS_SESSION_BUS_ADDRESS=None, XDG_RUNTIME_DIR=work)
+        program = Program(display=display, launcher=("env", mark), env=env)
         self.addCleanup(program.close)
         return program, mark
 
     def test_without_a_session_bus_what_it_started_ends_at_a_log_out(self):
-        program, mark = self.start(lambda work: {"DBUS_SESSION_BUS_ADDRESS": None, "XDG_RUNTIME_DIR": work})
+        program, mark = self.start(with_bus=False)
         names = lambda: {processes.command_name(pid) for pid in processes.marked(mark)}
         wait_for(lambda: {"dbus-launch", "dbus-daemon", "at-spi-bus-laun"} <= names() and
                  any(accessibility_bus(pid) for pid in processes.marked(mark)),
@@ -88,7 +92,7 @@ class SessionServices(unittest.TestCase):
             wait_for(lambda: not processes.alive(pid), what=f"{name} ({pid}) to end by SIGTERM")
 
     def test_on_the_sessions_bus_no_accessibility_bus_outlives_the_run_with_the_signals_blocked(self):
-        program, _ = self.start(lambda work: {})
+        program, _ = self.start(with_bus=True)
         session = f"{SESSION_MARK}={os.environ[SESSION_MARK]}"
         wait_for(lambda: any(accessibility_bus(pid) for pid in processes.marked(session)),
                  what="the session's accessibility bus")
