@@ -68,6 +68,9 @@ window_lookup backend::lookup() {
 
 result<int> backend::run(const shell::app_context& context, shell::page_channel channel) {
     m_channel = std::move(channel);
+    // First of all that may use the bus: where none runs, what this starts must not take the
+    // program's blocked closing signals along.
+    m_session_bus = connect_session_bus();
     // A second start for the same data folder hands over to the first and touches nothing; one
     // that comes while the first is closing waits for it to end.
     auto claimed = claim_data_folder(context);

@@ -16,6 +16,7 @@
 #include "shell/gtk/instance_guard.hpp"
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/page_view.hpp"
+#include "shell/gtk/session_bus.hpp"
 #include "shell/gtk/window_ops.hpp"
 #include "shell/store/guard.hpp"
 
@@ -75,6 +76,7 @@ private:
     std::size_t m_open = 0;
     dialogs m_dialogs;
     window_ops m_window_ops;
+    gobject_ptr<GDBusConnection> m_session_bus; // held for the run, see connect_session_bus
     instance_guard m_instance;
     origin_filter_compiler m_filter_compiler;
     content_filter_ptr m_filter;
