@@ -52,9 +52,9 @@ display_loss::~display_loss() {
 }
 
 void display_loss::end(const char* display_name) const noexcept {
-    // Xlib calls this on the thread that found the connection closed, the main thread, holding the
-    // display's lock, so another thread that uses the display waits meanwhile. Nothing of GTK runs
-    // from here on. The process ends as a fatal error ends it, without teardown: a teardown would
+    // Xlib calls this on the thread that found the connection closed (the main thread: no other
+    // uses the display) with the display locked, so that any other caller would wait. Nothing of
+    // GTK runs from here on. The process ends as a fatal error ends it, without teardown: a teardown would
     // use the display, and the connections to WebKit's processes close only when the process ends.
     try {
         report_fatal("main", std::string("the connection to the display ") + display_name + " was lost");
