@@ -82,6 +82,8 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
     // The program takes no options: GTK sees no command line at all.
     if (!gtk_init_check(nullptr, nullptr)) return error{"error while running application: cannot open the display"};
     g_log_set_writer_func(discard_log, nullptr, nullptr);
+    // A display that goes from now on is not a silent end (display_loss.cpp).
+    m_display_loss.emplace(gdk_display_get_default(), m_instance.folder_lock_descriptor());
 
     if (auto opened = open_windows(context); !opened) return error{"Failed to setup app: " + opened.error_message()};
 
