@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
+  libwebkit2gtk-4.1-dev libx11-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick webkit2gtk-driver xdotool python3 python3-xlib dbus-daemon
   xclip ibus ibus-libpinyin ibus-gtk3 dbus-x11

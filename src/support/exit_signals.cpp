@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sys/signalfd.h>
 
+#include <utility>
+
 namespace qm {
 namespace {
 
@@ -11,6 +13,14 @@ sigset_t exit_signal_set() noexcept {
     sigemptyset(&set);
     for (int signal : exit_signals) sigaddset(&set, signal);
     return set;
+}
+
+// Whether a scope of exit_signals_for_children is open on this thread. A fork handler runs in the
+// child, on the thread that forked, and can reach nothing else; each thread has a flag of its own.
+thread_local bool children_take_exit_signals = false;
+
+void let_exit_signals_through_in_child() noexcept {
+    if (children_take_exit_signals) unblock_exit_signals();
 }
 
 } // namespace
@@ -23,6 +33,17 @@ void block_exit_signals() noexcept {
 void unblock_exit_signals() noexcept {
     const sigset_t set = exit_signal_set();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+exit_signals_for_children::exit_signals_for_children() noexcept
+    : m_previous(std::exchange(children_take_exit_signals, true)) {
+    // Registered once for the process; the handler acts only in a child forked inside a scope.
+    [[maybe_unused]] static const int registered =
+        ::pthread_atfork(nullptr, nullptr, let_exit_signals_through_in_child);
+}
+
+exit_signals_for_children::~exit_signals_for_children() {
+    children_take_exit_signals = m_previous;
 }
 
 unique_fd open_exit_signal_fd() noexcept {

@@ -20,6 +20,8 @@ public:
     static std::optional<held_process> hold(pid_t pid, pid_t parent);
 
     [[nodiscard]] pid_t pid() const noexcept { return m_pid; }
+    // The pidfd, for a process that inherits it and must keep it open.
+    [[nodiscard]] int descriptor() const noexcept { return m_fd.get(); }
     // Sends the signal to the held process; false when it has ended (even if its id is in use again).
     bool signal(int signal) const noexcept;
     // True once the process has ended: a zombie has ended, it holds nothing any more.

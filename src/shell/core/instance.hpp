@@ -60,6 +60,9 @@ public:
     folder_lock(folder_lock&&) noexcept = default;
     folder_lock& operator=(folder_lock&&) noexcept = default;
 
+    // The locked descriptor: a process that inherits it holds the lock as long as it keeps it open.
+    [[nodiscard]] int descriptor() const noexcept { return m_fd.get(); }
+
 private:
     explicit folder_lock(unique_fd fd) : m_fd(std::move(fd)) {}
     unique_fd m_fd;

@@ -68,6 +68,9 @@ window_lookup backend::lookup() {
 
 result<int> backend::run(const shell::app_context& context, shell::page_channel channel) {
     m_channel = std::move(channel);
+    // First of all that may use the bus: where none runs, what this starts must not take the
+    // program's blocked closing signals along.
+    m_session_bus = connect_session_bus();
     // A second start for the same data folder hands over to the first and touches nothing; one
     // that comes while the first is closing waits for it to end.
     auto claimed = claim_data_folder(context);
@@ -80,6 +83,8 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
     if (!gtk_init_check(nullptr, nullptr)) return error{"error while running application: cannot open the display"};
     g_log_set_writer_func(discard_log, nullptr, nullptr);
     m_display_events.emplace();
+    // A display that goes from now on is not a silent end (display_loss.cpp).
+    m_display_loss.emplace(gdk_display_get_default(), m_instance.folder_lock_descriptor());
 
     if (auto opened = open_windows(context); !opened) return error{"Failed to setup app: " + opened.error_message()};
 

@@ -12,11 +12,13 @@
 #include "shell/gtk/content_filter.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/display_events.hpp"
+#include "shell/gtk/display_loss.hpp"
 #include "shell/gtk/exit_signal_watch.hpp"
 #include "shell/gtk/handles.hpp"
 #include "shell/gtk/instance_guard.hpp"
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/page_view.hpp"
+#include "shell/gtk/session_bus.hpp"
 #include "shell/gtk/window_ops.hpp"
 #include "shell/store/guard.hpp"
 
@@ -28,6 +30,7 @@ class save_failure_dialog;
 // data folder, the store's check, the windows and their pages: backend.cpp), serving the pages
 // (the event loop, the watch on the disk under the store: backend.cpp), and the end of the run
 // (the close however it comes, the wait for WebKit's processes, the store's last check: closing.cpp).
+// A run whose display goes ends apart from these, without the display (display_loss.cpp).
 class backend final : public shell::backend {
 public:
     backend();
@@ -78,7 +81,10 @@ private:
     std::size_t m_open = 0;
     dialogs m_dialogs;
     window_ops m_window_ops;
+    gobject_ptr<GDBusConnection> m_session_bus; // held for the run, see connect_session_bus
     instance_guard m_instance;
+    // Made once the display is open; goes before the instance guard, whose folder lock it names.
+    std::optional<display_loss> m_display_loss;
     origin_filter_compiler m_filter_compiler;
     content_filter_ptr m_filter;
     bool m_pages_loaded = false;

@@ -44,6 +44,9 @@ public:
     // stays until the guard goes, after the store's last check.
     void closing();
 
+    // The folder lock's descriptor while it is held, or -1.
+    [[nodiscard]] int folder_lock_descriptor() const noexcept { return m_folder ? m_folder->descriptor() : -1; }
+
 private:
     result<outcome> claim_folder(const std::string& application_id, const std::filesystem::path& folder);
     bool ask_forward(const std::string& application_id);

@@ -187,18 +187,7 @@ class InputMethod:
         """Every living process that carries this run's mark in its environment: the daemon's
         children, the XIM server (which leaves the daemon's tree as it starts) and what a private
         bus started on request (the accessibility bus)."""
-        marker = f"QM_INPUT_METHOD_RUN={self.work}".encode()
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit() or int(entry) == os.getpid():
-                continue
-            try:
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    if marker in f.read().split(b"\0") and processes.alive(int(entry)):
-                        found.append(int(entry))
-            except OSError:
-                continue
-        return found
+        return processes.marked(f"QM_INPUT_METHOD_RUN={self.work}")
 
     def close(self):
         if self.panel is not None:

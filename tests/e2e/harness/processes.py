@@ -1,6 +1,6 @@
-"""Processes read from /proc: whether one has ended, what it started, its name and age, memory as
-proportional set size and CPU time as user plus system time, and ending a process with all it
-started.
+"""Processes read from /proc: whether one has ended, what it started, which carry a mark in their
+environment, its name, command line and age, the signals it blocks, memory as proportional set size
+and CPU time as user plus system time, and ending a process with all it started.
 
 WebKit starts its web and network processes through bwrap, whose sandboxed children live in a PID
 namespace of their own; from outside they are ordinary descendants, so following parent ids from
@@ -36,6 +36,43 @@ def command_name(pid):
             return f.read().strip()
     except OSError:
         return None
+
+
+def command_line(pid):
+    """The process's arguments, or [] once it is gone."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return [arg.decode(errors="replace") for arg in f.read().split(b"\0")[:-1]]
+    except OSError:
+        return []
+
+
+def blocked_signals(pid):
+    """The numbers of the signals the process's main thread blocks, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            mask = next(int(line.split()[1], 16) for line in f if line.startswith("SigBlk:"))
+    except (OSError, StopIteration):
+        return None
+    return {number for number in range(1, signal.NSIG) if mask & (1 << (number - 1))}
+
+
+def marked(entry):
+    """The living processes whose environment holds the entry ("NAME=value"), however they were
+    started: what a program starts inherits its environment, and so does what a bus it started
+    starts on request. The calling process is never among them."""
+    wanted = entry.encode()
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{name}/environ", "rb") as f:
+                if wanted in f.read().split(b"\0") and alive(int(name)):
+                    found.append(int(name))
+        except OSError:
+            continue
+    return found
 
 
 def _role_name(pid):
