@@ -481,9 +481,10 @@ test('when playback stops the caret is back where it was', async (t) => {
 test('a play and a pause by the keyboard leave the focus on the button', async (t) => {
   const h = await openPrompter(t, { storage: record([LINES]) });
   await caretAfterFirstLine(h);
-  await h.page.focus('#playPauseBtn');
-  // WebKit clears the selection in the text when the keyboard moves the focus; Chromium keeps it.
+  // WebKit clears the selection in the text when the keyboard moves the focus, before the focus
+  // leaves the text; Chromium keeps it.
   await h.page.evaluate(() => window.getSelection().removeAllRanges());
+  await h.page.focus('#playPauseBtn');
   await h.page.keyboard.press('Enter');
   assert.equal((await h.playButton()).playing, true);
   await h.page.keyboard.press('Enter');

@@ -17,6 +17,10 @@
 // one for every step of an input method's composition). So the listeners are registered on the
 // window, for the capture phase, here at the start of the document: the first of all, whatever
 // the page adds later.
+//
+// The page may also change a text of the content and put it back in one step (it reads the text
+// without an input method's pending composition that way): that leaves every step on the stack
+// pointing where it did, so it is no change of the page's and keeps the history.
 (() => {
   // The script editor, once the document is parsed; null before, and in a page without it.
   let content = null;
@@ -26,6 +30,9 @@
   let redoable = 0;
   // True from an edit's input event until the microtasks of that moment have run.
   let edited = false;
+  // True while an input method composes in the script: its text is not the speaker's yet, and an
+  // undo or redo would act on the text around it, into which the composition is then committed.
+  let composing = false;
 
   // An undo from here runs at once, within execCommand, and takes the top step off WebKit's undo
   // stack whether its effect is cancelled or not; while discarding, every one is cancelled.
@@ -70,16 +77,46 @@
     true,
   );
 
+  window.addEventListener(
+    'compositionstart',
+    (event) => {
+      if (event.isTrusted && content !== null && content.contains(event.target)) composing = true;
+    },
+    true,
+  );
+  // Any end is taken, wherever it comes from: ending the refusal is always safe, and an engine may
+  // mark the end of a composition that an inserted text commits as untrusted.
+  window.addEventListener(
+    'compositionend',
+    () => {
+      composing = false;
+    },
+    true,
+  );
+
+  // True when the changes leave every text they touched as it was and add or remove no node.
+  function changesNothing(records) {
+    const before = new Map();
+    for (const record of records) {
+      if (record.type !== 'characterData') return false;
+      if (!before.has(record.target)) before.set(record.target, record.oldValue);
+    }
+    for (const [node, text] of before) if (node.data !== text) return false;
+    return true;
+  }
+
   // The page renders its first text before this; the history starts empty all the same.
   document.addEventListener('DOMContentLoaded', () => {
     content = document.getElementById('scrollContent');
     if (content === null) return;
     // A change to the content without an input event is the page's own.
-    new MutationObserver(() => {
-      if (edited) return;
+    new MutationObserver((records) => {
+      if (edited || changesNothing(records)) return;
       discard(Infinity);
       redoable = 0;
-    }).observe(content, { childList: true, characterData: true, subtree: true });
+      // A composition in a text the page has replaced is gone with it.
+      composing = false;
+    }).observe(content, { childList: true, characterData: true, characterDataOldValue: true, subtree: true });
   });
 
   const inEditMode = () =>
@@ -87,7 +124,7 @@
 
   globalThis.quillmarqueeEditingHistory = {
     allows(command) {
-      if (!inEditMode()) return false;
+      if (!inEditMode() || composing) return false;
       return command === 'undo' || (command === 'redo' && redoable > 0);
     },
   };
