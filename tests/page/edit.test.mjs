@@ -537,3 +537,30 @@ test('a composition still pending at a commit is left out of the text taken in',
     });
   }
 });
+
+// As in a GTK window, a press on a button takes the focus there, and keys then go nowhere: the web
+// view would put them (and an input method's composition) into the script where no caret shows.
+const PRESSES_ELSEWHERE = [
+  { name: "another preset's row", target: '#promptsList .prompt-row:nth-child(2) .prompt-title', shown: 1 },
+  { name: 'the mirror toggle', target: '#mirrorToggle', shown: 0 },
+];
+
+test('after a press on a button no typing lands in a script', async (t) => {
+  for (const c of PRESSES_ELSEWHERE) {
+    await t.test(c.name, async (t) => {
+      const texts = [LINES, '第二稿'];
+      const h = await openPrompter(t, { storage: record(texts) });
+      await caretAfterFirstLine(h);
+      await h.page.click(c.target);
+      assert.deepEqual(await h.caret(), OUT_OF_REACH);
+      await tryToType(h);
+      await h.page.clock.runFor(5000);
+      assert.equal(await h.contentText(), texts[c.shown]);
+      await h.shellEvent('closing');
+      assert.deepEqual(
+        (await h.saved()).prompts.map((p) => p.text),
+        texts,
+      );
+    });
+  }
+});
