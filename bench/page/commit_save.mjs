@@ -160,7 +160,9 @@ try {
   console.log(`commitEdit, laid out, with a 0.5 MiB inner run of spaces            ${ms(r.spaces)}`);
   console.log(`the commit after a pause in typing (the page's timer task)         ${ms(r.pause)}`);
   console.log(`a key typed at the end (the web view's edit and the page's input)  ${ms(r.typed)}`);
-  console.log(`the page's input listeners for that key                       ${(r.listeners * 1000).toFixed(1).padStart(7)} µs`);
+  console.log(
+    `the page's input listeners for that key                       ${(r.listeners * 1000).toFixed(1).padStart(7)} µs`,
+  );
   console.log(`stored record: ${r.stored} characters`);
 } finally {
   await browser.close();

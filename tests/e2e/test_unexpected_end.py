@@ -13,9 +13,10 @@ import subprocess
 import time
 import unittest
 
-from .harness import DisplayTestCase, Program, keys, pointer_click, processes, wait_for
+from .harness import DisplayTestCase, Program, pointer_click, processes, wait_for
 from .harness.seeding import seeded_home
 from .harness.store_files import stored_record
+from .test_typing_before_close import CARET_AT_END, caret_at_end
 
 FIRST, SECOND = "第一稿", "谢谢大家"
 SEED = json.dumps({
@@ -30,15 +31,6 @@ NOWHERE = "typed nowhere"
 WEB, NETWORK = "WebKitWebProces", "WebKitNetworkPr"
 
 TEXT = "return document.getElementById('scrollContent').innerText;"
-# True while the script has the keyboard focus and a caret with nothing after it.
-CARET_AT_END = """
-    const content = document.getElementById('scrollContent');
-    const selection = window.getSelection();
-    if (document.activeElement !== content || selection.rangeCount === 0 || !selection.isCollapsed) return false;
-    const rest = document.createRange();
-    rest.selectNodeContents(content);
-    rest.setStart(selection.focusNode, selection.focusOffset);
-    return rest.toString() === '';"""
 
 
 def texts_on_disk(home):
@@ -99,9 +91,7 @@ class UnexpectedEnds(DisplayTestCase):
 
     def type_and_pause(self, program):
         """Real keys at the end of the first script, then the speaker's pause; returns the text."""
-        pointer_click(program, "#scrollContent", fx=0.1, fy=0.05)
-        keys(program, "ctrl+End")
-        wait_for(lambda: program.run(CARET_AT_END), what="the caret at the end of the script")
+        caret_at_end(program)
         program.xdotool("type", "--delay", "20", TYPED)
         wait_for(lambda: program.run(TEXT) == FIRST + TYPED, what="the typing")
         time.sleep(PAUSE_S)
@@ -124,31 +114,24 @@ class UnexpectedEnds(DisplayTestCase):
             self.assertEqual(program.exit_status(), 128 + signal.SIGKILL)
         self.assert_next_start_shows(home, text)
 
-    def test_the_web_process_killed(self):
-        home = self.seeded_home()
-        with self.program(home) as program:
-            text = self.type_and_pause(program)
-            kill_descendant(program, WEB)
-            # The shell loads the page again in a new web process; it starts from what was kept.
-            wait_for(lambda: processes.descendant_named(program.pid(), WEB), what="a new web process")
-            program.attach_anew()
-            wait_for(lambda: program.shown()["text"] == text, what="the page to show the typing")
-            self.assertFalse(os.path.exists(program.status_file), "the program ended")
-            program.close_window()
-            self.assertEqual(program.exit_status(), 0)
-        self.assert_next_start_shows(home, text)
-
-    def test_the_network_process_killed(self):
-        home = self.seeded_home()
-        with self.program(home) as program:
-            text = self.type_and_pause(program)
-            kill_descendant(program, NETWORK)
-            # The page may run on or be loaded again; either way it shows the typing.
-            program.attach_anew()
-            wait_for(lambda: program.shown()["text"] == text, what="the page to show the typing")
-            program.close_window()
-            self.assertEqual(program.exit_status(), 0)
-        self.assert_next_start_shows(home, text)
+    def test_a_webkit_process_killed(self):
+        for name in (WEB, NETWORK):
+            with self.subTest(process=name):
+                home = self.seeded_home()
+                with self.program(home) as program:
+                    text = self.type_and_pause(program)
+                    killed = kill_descendant(program, name)
+                    # The shell loads the page again in a new web process, and WebKit may do so for a
+                    # new network process: the page then starts from what was kept.
+                    if name == WEB:
+                        wait_for(lambda: processes.descendant_named(program.pid(), WEB) not in (None, killed),
+                                 what="a new web process")
+                    program.attach_anew()
+                    wait_for(lambda: program.shown()["text"] == text, what="the page to show the typing")
+                    self.assertFalse(os.path.exists(program.status_file), "the program ended")
+                    program.close_window()
+                    self.assertEqual(program.exit_status(), 0)
+                self.assert_next_start_shows(home, text)
 
 
 class FocusAndTyping(DisplayTestCase):
@@ -171,9 +154,7 @@ class FocusAndTyping(DisplayTestCase):
                 });
                 window.__qmHidden = false;
                 document.addEventListener('visibilitychange', () => { window.__qmHidden = true; });""")
-            pointer_click(program, "#scrollContent", fx=0.1, fy=0.05)
-            keys(program, "ctrl+End")
-            wait_for(lambda: program.run(CARET_AT_END), what="the caret at the end of the script")
+            caret_at_end(program)
             # Still typing when the focus goes, so no pause has taken anything in before it.
             typing = subprocess.Popen(["xdotool", "type", "--delay", "60", "abcdefghijklmnopqrstuvwxyz" * 2],
                                       env=program.env)
@@ -195,9 +176,7 @@ class FocusAndTyping(DisplayTestCase):
     def test_typing_after_a_click_on_another_presets_row_goes_nowhere(self):
         home = seeded_home(self, SEED, lambda h: Program(data_home=h, display=self.display), prefix="qm-row-")
         with Program(data_home=home, display=self.display) as program:
-            pointer_click(program, "#scrollContent", fx=0.1, fy=0.05)
-            keys(program, "ctrl+End")
-            wait_for(lambda: program.run(CARET_AT_END), what="the caret at the end of the script")
+            caret_at_end(program)
             pointer_click(program, ".prompt-row:nth-child(2) .prompt-title")
             wait_for(lambda: program.shown()["active"] == 1, what="the other preset")
             program.run("""

@@ -149,7 +149,10 @@ test('a commit moves nothing the speaker sees and keeps the undo and redo histor
         document.getElementById('scrollArea').scrollTop = 150;
       });
       const seen = await h.page.evaluate(whatTheSpeakerSees);
-      assert.deepEqual({ ...seen, scrollTop: seen.scrollTop > 0 }, { anchor: 2, focus: 4, scrollTop: true, focused: 'scrollContent' });
+      assert.deepEqual(
+        { ...seen, scrollTop: seen.scrollTop > 0 },
+        { anchor: 2, focus: 4, scrollTop: true, focused: 'scrollContent' },
+      );
       const back = await act(h);
       assert.equal((await h.saved()).prompts[0].text, `开场${long}`);
       if (back) await back();
