@@ -16,6 +16,7 @@ import unittest
 from .harness import DisplayTestCase, Program, pointer_click, processes, wait_for
 from .harness.seeding import seeded_home
 from .harness.store_files import stored_record
+from .test_signals_whole_program import every_process_at_once
 from .test_typing_before_close import CARET_AT_END, caret_at_end
 
 FIRST, SECOND = "第一稿", "谢谢大家"
@@ -40,16 +41,6 @@ def texts_on_disk(home):
     except sqlite3.DatabaseError:
         return None
     return None if stored is None else [preset["text"] for preset in json.loads(stored)["prompts"]]
-
-
-def every_process_at_once(program, sig):
-    """The whole tree below the program is listed first, then signalled in one pass, as the OOM
-    killer or a power cut ends it."""
-    for pid in processes.tree(program.pid()):
-        try:
-            os.kill(pid, sig)
-        except ProcessLookupError:
-            pass
 
 
 def kill_descendant(program, name):
@@ -107,6 +98,7 @@ class UnexpectedEnds(DisplayTestCase):
             self.assertEqual(again.shown()["text"], text)
 
     def test_every_process_killed_at_once(self):
+        # As the OOM killer or a power cut ends it: nothing of the program can act on its end.
         home = self.seeded_home()
         with self.program(home) as program:
             text = self.type_and_pause(program)
