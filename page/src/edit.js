@@ -3,7 +3,7 @@
 import { state, currentPreset, titleFromText, saveState, floating } from './state.js';
 import { byId } from './dom.js';
 import { isWindows } from './platform.js';
-import { renderPresetList, renderFloatingButton } from './render.js';
+import { renderPresetTitle, renderFloatingButton } from './render.js';
 
 // Titles that nobody chose: a preset still carrying one is named after its text on commit.
 const DEFAULT_TITLES = ['预设 1', '新预设', '未命名'];
@@ -28,18 +28,18 @@ export function isEditable() {
   return byId('scrollContent').contentEditable === 'true';
 }
 
-// An input method's composition that is pending in the script: where it starts (a live range) and
-// its text, or null. The web view keeps its text in the content as if typed until the input method
-// commits or drops it, and a focus moved by the keyboard (Shift+Tab with the composition open, to a
-// button that Space then presses) leaves it standing there, where the input method has already let
-// it go.
+// An input method's composition that is pending in the script: where it starts (a live range, or
+// null when there was no selection to start from) and its text, or null. The web view keeps its
+// text in the content as if typed until the input method commits or drops it, and a focus moved by
+// the keyboard (Shift+Tab with the composition open, to a button that Space then presses) leaves it
+// standing there, where the input method has already let it go.
 let composition = null;
 
 // The script's text as a GTK field would hold it once the focus has left: without the pending
 // composition, which IBus drops on a focus change. The composition's own text node is changed and
 // put back exactly, so the web view's idea of the composition still fits the content.
 function textWithoutComposition(content, read) {
-  if (composition === null) return read();
+  if (composition === null || composition.start === null) return read();
   const { start, text } = composition;
   let node = start.startContainer;
   let offset = start.startOffset;
@@ -62,16 +62,31 @@ function textWithoutComposition(content, read) {
 // the new text.
 let keptCaret = null;
 
-// Takes the caret out of the script: no focus and no selection in it, so no input method stays
-// open over the text and none can compose into it until the speaker edits again. The web view
-// keeps the selection in the script when a press on a button takes the focus (a focus moved by
-// the keyboard clears it), so the selection says where the speaker was typing.
-function takeCaret(content) {
+// Where the caret stood when a press on a button of the page took the focus from the script, until
+// the focus comes back or the countdown or playback keeps it; null otherwise.
+let caretLeft = null;
+
+// The selection's range when it lies in the script, else null.
+function selectionIn(content) {
   const selection = window.getSelection();
-  if (selection.rangeCount > 0 && content.contains(selection.getRangeAt(0).startContainer)) {
-    keptCaret = selection.getRangeAt(0).cloneRange();
-    selection.removeAllRanges();
+  if (selection.rangeCount === 0) return null;
+  const range = selection.getRangeAt(0);
+  return content.contains(range.startContainer) ? range : null;
+}
+
+// Takes the caret out of the script: no focus and no selection in it, so no input method stays
+// open over the text and none can compose into it until the speaker edits again. Where the
+// speaker was typing is kept: the selection, or where a press on the button that started this
+// found it (a focus moved by the keyboard takes the caret along, and nothing is kept).
+function takeCaret(content) {
+  const range = selectionIn(content);
+  if (range !== null) {
+    keptCaret = range.cloneRange();
+    window.getSelection().removeAllRanges();
+  } else if (caretLeft !== null) {
+    keptCaret = caretLeft;
   }
+  caretLeft = null;
   if (content.contains(document.activeElement)) document.activeElement.blur();
 }
 
@@ -122,6 +137,9 @@ export function holdScript() {
 }
 
 export function commitEdit() {
+  clearTimeout(pause.timer);
+  pause.timer = null;
+  pause.uncommitted = false;
   if (!isEditable()) return;
   const content = byId('scrollContent');
   const shown = textWithoutComposition(content, () => content.innerText);
@@ -131,9 +149,47 @@ export function commitEdit() {
   preset.text = text;
   if (DEFAULT_TITLES.includes(preset.title)) {
     preset.title = titleFromText(text);
-    renderPresetList();
+    renderPresetTitle(state.currentIndex);
   }
   saveState(state);
+}
+
+// How long after the last change to the script's text the edit is taken in: a pause in typing.
+const PAUSE_MS = 1000;
+
+// Whether the script's text has changed since the last commit, and the timer that takes the change
+// in once the speaker pauses. Only the timer is touched on a key: the commit reads the whole text.
+const pause = { uncommitted: false, timer: null };
+
+function commitAfterPause() {
+  clearTimeout(pause.timer);
+  pause.timer = setTimeout(commitUncommitted, PAUSE_MS);
+}
+
+// What an input method is still composing is no text yet; the composition's end arms the timer
+// again.
+function commitUncommitted() {
+  pause.timer = null;
+  if (pause.uncommitted && composition === null) commitEdit();
+}
+
+// The edit is taken in when the speaker pauses and when the window loses the focus (or is hidden),
+// so an end that is no close (a crash, a killed process, a power cut) loses at most the last moments
+// of typing. The commit reads the text and writes the record; it moves nothing the speaker sees.
+export function wireCommitOnPause() {
+  const content = byId('scrollContent');
+  content.addEventListener('input', () => {
+    pause.uncommitted = true;
+    commitAfterPause();
+  });
+  content.addEventListener('compositionend', () => {
+    if (pause.uncommitted) commitAfterPause();
+  });
+  // Focus events do not bubble: a listener on the window hears only the window's own.
+  window.addEventListener('blur', () => commitUncommitted());
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') commitUncommitted();
+  });
 }
 
 // Markup that shows the text exactly as typed: the content keeps white space and line breaks
@@ -189,9 +245,11 @@ export function wirePlainTextInput() {
 
   content.addEventListener('compositionstart', () => {
     const selection = window.getSelection();
-    if (selection.rangeCount === 0) return;
-    const start = selection.getRangeAt(0).cloneRange();
-    start.collapse(true);
+    let start = null;
+    if (selection.rangeCount > 0) {
+      start = selection.getRangeAt(0).cloneRange();
+      start.collapse(true);
+    }
     composition = { start, text: '' };
   });
   content.addEventListener('input', (event) => {
@@ -199,6 +257,22 @@ export function wirePlainTextInput() {
   });
   content.addEventListener('compositionend', () => {
     composition = null;
+  });
+
+  // As in a GTK window, a key typed while a button of the page has the focus goes nowhere. The web
+  // view keeps the selection in the script when a press takes the focus to a button, and would put
+  // typed text (or an input method's composition) there, where no caret shows: so the selection
+  // leaves with the focus, and where it stood is kept for the caret's return after playback. The
+  // window losing the focus keeps it, as any field does.
+  content.addEventListener('focusout', () => {
+    if (!document.hasFocus()) return;
+    const range = selectionIn(content);
+    if (range === null) return;
+    caretLeft = range.cloneRange();
+    window.getSelection().removeAllRanges();
+  });
+  content.addEventListener('focusin', () => {
+    caretLeft = null;
   });
 
   content.addEventListener('paste', (event) => {

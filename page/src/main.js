@@ -4,7 +4,7 @@ import { isWindows } from './platform.js';
 import { byId, showVersion } from './dom.js';
 import { invoke, onShellEvent } from './channel.js';
 import { renderAll, renderFloatingButton } from './render.js';
-import { setEditMode, commitEdit, wirePlainTextInput } from './edit.js';
+import { setEditMode, commitEdit, wirePlainTextInput, wireCommitOnPause } from './edit.js';
 import { togglePlay, startCountdown } from './engine.js';
 import { addPreset, previousPreset, nextPreset, wirePresetList } from './presets.js';
 import { toggleFloating } from './floating.js';
@@ -25,6 +25,7 @@ renderAll();
 setEditMode(true);
 wireDragScrolling();
 wirePlainTextInput();
+wireCommitOnPause();
 wirePresetList();
 showVersion();
 

@@ -73,6 +73,13 @@ export function renderPresetList() {
   });
 }
 
+// A preset's new title shown in its row, in place: a commit while the speaker types renames the
+// preset, and rebuilding the list would take the focus from a row and the list's scroll position.
+export function renderPresetTitle(i) {
+  const button = byId('promptsList').children[i]?.querySelector('.prompt-title');
+  if (button) button.textContent = rowLabel(state.prompts[i], i);
+}
+
 export function renderPlayButton() {
   const button = byId('playPauseBtn');
   button.textContent = playback.playing ? '⏸' : '▶';

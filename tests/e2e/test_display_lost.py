@@ -30,15 +30,16 @@ def content_text(program):
     return program.run("return document.getElementById('scrollContent').innerText;")
 
 
-def type_at_the_end(program):
-    """Real keys at the end of the script, then ▶, which takes the typing in and saves it; returns
-    the text shown."""
+def type_at_the_end(program, play=False):
+    """Real keys at the end of the script, which the page takes in once the typing pauses, or at
+    once with `play` (▶); returns the text shown."""
     before = content_text(program)
     pointer_click(program, "#scrollContent", fy=0.05)
     keys(program, "ctrl+End")
     program.xdotool("type", "--delay", "20", TYPED)
     wait_for(lambda: content_text(program) == before + TYPED, what="the typing")
-    pointer_click(program, "#playPauseBtn")
+    if play:
+        pointer_click(program, "#playPauseBtn")
     return before + TYPED
 
 
@@ -123,13 +124,13 @@ class DisplayLost(DisplayTestCase):
         self.assertEqual(set_aside(home), [])
 
     def test_the_program_says_so_ends_with_all_its_processes_and_keeps_the_typing(self):
-        # Right after ▶ the save is still in WebKit's network process, which writes it once the
-        # program has gone; after a pause it is on disk already.
-        for pause in (2.0, 0.15):
-            with self.subTest(seconds_after_the_save=pause):
+        # Two seconds after the typing the page has taken it in and it is on disk; right after ▶ the
+        # save is still in WebKit's network process, which writes it once the program has gone.
+        for pause, play in ((2.0, False), (0.15, True)):
+            with self.subTest(seconds_after_the_typing=pause, played=play):
                 home = self.home()
                 program = self.start(home)
-                text = type_at_the_end(program)
+                text = type_at_the_end(program, play)
                 everything = self.webkit_started(program)
                 time.sleep(pause)
                 take_the_display_away(program)

@@ -481,9 +481,10 @@ test('when playback stops the caret is back where it was', async (t) => {
 test('a play and a pause by the keyboard leave the focus on the button', async (t) => {
   const h = await openPrompter(t, { storage: record([LINES]) });
   await caretAfterFirstLine(h);
-  await h.page.focus('#playPauseBtn');
-  // WebKit clears the selection in the text when the keyboard moves the focus; Chromium keeps it.
+  // WebKit clears the selection in the text when the keyboard moves the focus, before the focus
+  // leaves the text; Chromium keeps it.
   await h.page.evaluate(() => window.getSelection().removeAllRanges());
+  await h.page.focus('#playPauseBtn');
   await h.page.keyboard.press('Enter');
   assert.equal((await h.playButton()).playing, true);
   await h.page.keyboard.press('Enter');
@@ -533,6 +534,33 @@ test('a composition still pending at a commit is left out of the text taken in',
       assert.equal(await h.contentText(), '第一段好我们\n第二段');
       await c.act(h);
       assert.equal((await h.saved()).prompts[0].text, '第一段好\n第二段');
+    });
+  }
+});
+
+// As in a GTK window, a press on a button takes the focus there, and keys then go nowhere: the web
+// view would put them (and an input method's composition) into the script where no caret shows.
+const PRESSES_ELSEWHERE = [
+  { name: "another preset's row", target: '#promptsList .prompt-row:nth-child(2) .prompt-title', shown: 1 },
+  { name: 'the mirror toggle', target: '#mirrorToggle', shown: 0 },
+];
+
+test('after a press on a button no typing lands in a script', async (t) => {
+  for (const c of PRESSES_ELSEWHERE) {
+    await t.test(c.name, async (t) => {
+      const texts = [LINES, '第二稿'];
+      const h = await openPrompter(t, { storage: record(texts) });
+      await caretAfterFirstLine(h);
+      await h.page.click(c.target);
+      assert.deepEqual(await h.caret(), OUT_OF_REACH);
+      await tryToType(h);
+      await h.page.clock.runFor(5000);
+      assert.equal(await h.contentText(), texts[c.shown]);
+      await h.shellEvent('closing');
+      assert.deepEqual(
+        (await h.saved()).prompts.map((p) => p.text),
+        texts,
+      );
     });
   }
 });

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { openPage } from './harness.mjs';
-import { record } from './prompting.mjs';
+import { record, compose } from './prompting.mjs';
 
 const SCRIPTS = new URL('../../src/shell/scripts/', import.meta.url);
 const WORLD = 'quillmarquee-editing';
@@ -88,4 +88,33 @@ test('after a preset switch an undo never brings back the other preset’s text'
       assert.equal(await h.text(), '乙稿');
     });
   }
+});
+
+// The close, and ▶ pressed from the keyboard with a composition left standing, take the text in
+// without what an input method still composes; that reading leaves the content as it was. (What
+// follows the composition cannot be checked here: Chromium keeps it as a live range, which the
+// reading collapses, so it commits its text a second time; WebKit keeps offsets, which still fit.)
+test('a commit with a composition pending keeps the undo history', async (t) => {
+  const h = await openEditor(t, ['第一段']);
+  await caretAtEnd(h.page);
+  await h.page.keyboard.insertText('好');
+  await compose(h.cdp, ['w', 'wo', 'women', '我们']);
+  await h.shellEvent('closing');
+  assert.equal(JSON.parse(await h.stored()).prompts[0].text, '第一段好');
+  assert.equal(await h.inWorld("document.queryCommandEnabled('undo')"), true, 'the speaker’s steps are still there');
+});
+
+test('undo and redo do nothing while an input method composes in the script', async (t) => {
+  const h = await openEditor(t, ['第一段']);
+  await caretAtEnd(h.page);
+  await h.page.keyboard.insertText('好');
+  assert.equal(await h.step('undo'), true);
+  await compose(h.cdp, ['j', 'jia', '加']);
+  for (const command of ['undo', 'redo']) {
+    assert.equal(await h.step(command), false, command);
+    assert.equal(await h.text(), '第一段加');
+  }
+  await h.cdp.send('Input.insertText', { text: '加' });
+  assert.equal(await h.step('undo'), true);
+  assert.equal(await h.text(), '第一段');
 });

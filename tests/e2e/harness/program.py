@@ -151,6 +151,7 @@ class Program:
         self.env = {key: value for key, value in environment.items() if value is not None}
         self._write_settings()
         self.port = free_port()
+        self._earlier_drivers = []
         self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=self.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(self._driver_ready, what="WebKitWebDriver")
@@ -458,16 +459,34 @@ class Program:
         if pid is not None:
             processes.end(pid)
 
+    def attach_anew(self):
+        """A new WebDriver session into this same run. WebKitWebDriver ends its session when a WebKit
+        process of the program dies, while the program runs on; a driver of its own, attached to the
+        inspector address that the first driver gave the program, takes over from it."""
+        with open(f"/proc/{self.pid()}/environ", "rb") as f:
+            variables = dict(entry.split(b"=", 1) for entry in f.read().split(b"\0") if b"=" in entry)
+        address = variables[b"WEBKIT_INSPECTOR_SERVER"].decode()
+        # The first driver started the program's wrapper, which reports the exit status; it stays
+        # until the run is closed.
+        self._earlier_drivers.append(self.driver)
+        self.port = free_port()
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}", f"--target={address}"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._driver_ready, what="WebKitWebDriver")
+        self.session = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {}}})["sessionId"]
+        self.wait_for_page()
+
     def close(self):
         try:
             self._call("DELETE", f"/session/{self.session}", timeout=10)
         except (WebDriverError, OSError):
             pass
-        self.driver.terminate()
-        try:
-            self.driver.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.driver.kill()
+        for driver in [self.driver, *self._earlier_drivers]:
+            driver.terminate()
+            try:
+                driver.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                driver.kill()
         self._end_program()
         if self.own_display:
             self.display.close()
