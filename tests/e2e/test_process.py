@@ -369,11 +369,12 @@ class StandardDescriptors(unittest.TestCase):
 
 class FileSizeLimit(unittest.TestCase):
     # Under the limit WebKit refuses itself what it would put in a larger file or in shared memory
-    # (its compiled request filter, a page message of more than a few pages, the start scripts the
-    # web process is handed, about 10 KiB together). The limit and the payload are chosen so that the page's message still passes and the bridge text does not:
-    # Chinese text takes two bytes a character in the message and three in the file.
-    LIMIT = 16384
-    LARGE = 6500
+    # (its compiled request filter, a page message of more than a few pages, the scripts the web
+    # process is handed, about 15 KiB together). The limit leaves those room to grow, and the payload
+    # is chosen so that the page's message still passes and the bridge text does not: Chinese text
+    # takes two bytes a character in the message and three in the file.
+    LIMIT = 24576
+    LARGE = 10000
 
     def bridge(self, program, payload_script):
         return program.run_async("""

@@ -82,6 +82,7 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
     // The program takes no options: GTK sees no command line at all.
     if (!gtk_init_check(nullptr, nullptr)) return error{"error while running application: cannot open the display"};
     g_log_set_writer_func(discard_log, nullptr, nullptr);
+    m_display_events.emplace();
     // A display that goes from now on is not a silent end (display_loss.cpp).
     m_display_loss.emplace(gdk_display_get_default(), m_instance.folder_lock_descriptor());
 
@@ -139,7 +140,8 @@ result<void> backend::open_windows(const shell::app_context& context) {
         opts.url = std::string(shell::page_origin) + "/" + record.url;
         opts.transparent = record.transparent;
         opts.controlled_by_automation = automation;
-        entry.view = std::make_unique<page_view>(m_context.get(), m_channel, std::move(opts));
+        entry.view = std::make_unique<page_view>(m_context.get(), m_channel, std::move(opts), entry.window->widget(),
+                                                 *m_display_events);
         // A fatal error of the main thread: the report, then the end, with no teardown that could
         // wait on the failing web process. The state record was written through long before.
         entry.view->on_gave_up([](std::string reason) {

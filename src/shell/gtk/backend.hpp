@@ -11,6 +11,7 @@
 #include "shell/core/backend.hpp"
 #include "shell/gtk/content_filter.hpp"
 #include "shell/gtk/dialogs.hpp"
+#include "shell/gtk/display_events.hpp"
 #include "shell/gtk/display_loss.hpp"
 #include "shell/gtk/exit_signal_watch.hpp"
 #include "shell/gtk/handles.hpp"
@@ -71,6 +72,8 @@ private:
     void keep_record();
 
     shell::page_channel m_channel;
+    // Made once GTK is up; before the windows, so that it outlives their input gates.
+    std::optional<display_events> m_display_events;
     gobject_ptr<WebKitWebsiteDataManager> m_data;
     gobject_ptr<WebKitWebContext> m_context;
     std::vector<window_entry> m_windows;

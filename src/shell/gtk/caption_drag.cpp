@@ -1,8 +1,7 @@
 #include "shell/gtk/caption_drag.hpp"
 
-#include <string_view>
-
 #include "embedded/scripts.hpp"
+#include "shell/gtk/page_call.hpp"
 
 namespace qm::gtk {
 namespace {
@@ -14,12 +13,6 @@ namespace {
 // itself, nor choose where the window goes, and nothing here answers the drag request that the
 // drag-region script sends, which the access table refuses.
 constexpr const char* hit_test_world = "quillmarquee-caption";
-
-// What an answer needs to find its press: the follower, if it still exists, and which press.
-struct pending_answer {
-    std::weak_ptr<caption_drag*> follower;
-    unsigned press;
-};
 
 } // namespace
 
@@ -68,10 +61,14 @@ gboolean caption_drag::on_press(GtkWidget*, GdkEventButton* event, gpointer data
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "x", "d", event->x);
     g_variant_dict_insert(&arguments, "y", "d", event->y);
-    webkit_web_view_call_async_javascript_function(
-        self->m_view.get(), embedded::caption_hit_test_js.data(),
-        static_cast<gssize>(embedded::caption_hit_test_js.size()), g_variant_dict_end(&arguments), hit_test_world,
-        nullptr, self->m_question.get(), on_hit_tested, new pending_answer{self->m_alive, self->m_press});
+    // A cancelled question belongs to a press that is over; its answer finds no press to follow.
+    call_in_page(
+        self->m_view.get(), embedded::caption_hit_test_js.data(), g_variant_dict_end(&arguments), hit_test_world,
+        self->m_alive,
+        [self, press = self->m_press](JSCValue* value) {
+            self->answer(press, value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value));
+        },
+        self->m_question.get());
     return FALSE;
 }
 
@@ -88,19 +85,6 @@ gboolean caption_drag::on_motion(GtkWidget*, GdkEventMotion* event, gpointer dat
     self->m_last_time = event->time;
     if (self->m_held && self->m_on_caption) self->move_if_dragged();
     return FALSE;
-}
-
-void caption_drag::on_hit_tested(GObject* view, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<pending_answer> pending(static_cast<pending_answer*>(data));
-    GError* raw_error = nullptr;
-    gobject_ptr<JSCValue> value(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
-    gerror_ptr error(raw_error);
-    // A cancelled question belongs to a press that is over, perhaps to a follower that is gone.
-    if (error || !value) return;
-    auto follower = pending->follower.lock();
-    if (!follower || !*follower) return;
-    (*follower)->answer(pending->press, jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get()));
 }
 
 void caption_drag::answer(unsigned press, bool on_caption) {

@@ -29,7 +29,6 @@ private:
     static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_release(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
-    static void on_hit_tested(GObject* view, GAsyncResult* result, gpointer data);
 
     void forget_press();
     void answer(unsigned press, bool on_caption);

@@ -2,91 +2,73 @@
 
 #include <webkit2/webkit2.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "shell/gtk/display_events.hpp"
 #include "shell/gtk/handles.hpp"
+#include "shell/gtk/timeout.hpp"
+#include "shell/input/ordering.hpp"
 
 namespace qm::gtk {
 
 using event_ptr = handle<GdkEvent, gdk_event_free>;
 
-// Keeps the user's input in the order it was given as it reaches the page. WebKit hands the page
-// one key event at a time, apart from pointer events and script calls, so a press (or the close's
-// commit) can overtake keys typed before it; and a key typed right after a release can reach the
-// view before the page's answer to that release (the caret put back in the script), and so miss
-// the input method. The gate counts the key presses and releases it hands to WebKit, a script in
-// a world of its own counts those that reach the page, and input that would overtake is held and
-// handed on in its order once the page has caught up, or after a short while, so that a web
-// process that hangs holds nothing for long.
-class input_gate {
+// Holds the input of the page's window while it would overtake input given before it, and hands it
+// on in its order (the decisions are input::ordering's). It takes the window's events from the
+// display before GTK dispatches them, so that a held event is dispatched later exactly as if it had
+// come then: through the input method's key snooper, to whatever holds a grab then, and to every
+// handler of the window, whatever order they were connected in. A script in a world of its own
+// counts the keydowns and the releases that reach the page and answers the gate's questions.
+class input_gate final : public display_event_taker, private input::ordering_port {
 public:
-    // Watches the view's input from now on; made after the view's other input handlers, so it
-    // counts only what they leave to WebKit.
-    explicit input_gate(WebKitWebView* view);
-    ~input_gate();
+    // Watches the input of `window`, which shows `view`, from now on.
+    input_gate(GtkWindow* window, WebKitWebView* view, display_events& display);
+    ~input_gate() override;
     input_gate(const input_gate&) = delete;
     input_gate& operator=(const input_gate&) = delete;
 
-    // Hands on whatever is held, then calls `done` once every key handed to WebKit so far has
-    // reached the page, or once the page has taken none for a while. Called only while the gate
-    // exists.
-    void after_keys_arrived(std::function<void()> done);
+    // The close: calls `done` once whatever is held has been handed on and every key handed to the
+    // page has reached it, or, with everything held handed on at once, at `deadline`.
+    void after_keys_arrived(std::chrono::steady_clock::time_point deadline, std::function<void()> done);
 
-    // Ends the input method's composition, if one is under way in the page, and calls `done` once
-    // the page has seen it end, or after `limit`. Called only while the gate exists.
-    void end_composition(std::chrono::milliseconds limit, std::function<void()> done);
+    // Ends the input method's composition, if one is under way in the page, and calls `done` once the
+    // page has seen it end, or at `deadline`.
+    void end_composition(std::chrono::steady_clock::time_point deadline, std::function<void()> done);
 
     // A new document counts from the start.
     void restart();
 
+    bool take(GdkEvent* event) override;
+
 private:
-    struct key_identity {
-        guint32 time = 0;
-        guint16 keycode = 0;
-        guint state = 0;
-        guint keyval = 0;
-        bool operator==(const key_identity&) const = default;
-    };
-    struct arrival {
-        std::uint64_t keys = 0;
-        std::uint64_t releases = 0;
-    };
+    void hand_on(std::uint64_t token) override;
+    void discard(std::uint64_t token) override;
+    void ask(const input::question& asked) override;
+    void settled() override;
 
-    static gboolean on_event(GtkWidget*, GdkEvent* event, gpointer self);
-    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
-    bool must_wait(const GdkEvent* event) const;
-    void ask(arrival wanted, bool after_frame, std::function<void()> done);
-    void ask_again(arrival wanted, bool after_frame);
-    void hand_on_held();
-    void replay(event_ptr event);
-    // Runs a function body in the gate's script world; `answered` gets its value, or null when
-    // the page could not answer, but only while the gate exists.
-    void call_in_world(const char* body, GVariant* arguments, std::function<void(input_gate&, JSCValue*)> answered);
+    static gboolean on_view_event(GtkWidget*, GdkEvent* event, gpointer self);
+    input::event classify(const GdkEvent* event, input::kind kind) const;
+    bool reaches_view(const GdkEvent* event) const;
+    // Runs a function body in the gate's script world; `answered` gets its value, or null when the
+    // page could not answer, but only while the gate exists.
+    void call_in_world(const char* body, GVariant* arguments, std::function<void(JSCValue*)> answered);
 
+    GtkWindow* m_window;
     WebKitWebView* m_view;
-    signal_connection m_event_signal;
-    signal_connection m_key_signal;
-    arrival m_handed_on;
-    arrival m_arrived;
-    std::deque<event_ptr> m_held;
-    bool m_asking = false;
-    bool m_replaying = false;
-    unsigned m_question = 0; // answers to an earlier question are dropped
-    guint m_limit_source = 0;
-    guint m_composition_limit = 0;
-    std::function<void()> m_on_answer;
-    std::chrono::steady_clock::time_point m_wait_began;
-    std::uint64_t m_keys_seen = 0; // by the page, as it last answered
-    // The last key presses handed on: WebKit gives a key that the page left alone back to the
-    // view, which is the same event again and never reaches the page a second time.
-    std::array<key_identity, 16> m_recent{};
-    std::size_t m_next_recent = 0;
-    std::shared_ptr<input_gate*> m_alive;
+    display_events& m_display;
+    signal_connection m_view_events;
+    input::ordering m_ordering{*this};
+    std::map<std::uint64_t, event_ptr> m_held; // copies of the events the ordering holds, by token
+    std::uint64_t m_next_token = 0;
+    timeout m_unanswered;      // the page has not answered the pending question
+    timeout m_close_deadline;  // the close waits no longer for the keys
+    timeout m_composition_end; // the close waits no longer for the composition
+    std::function<void()> m_on_settled;
+    std::shared_ptr<input_gate*> m_alive; // lets the page's answers that come after the gate be dropped
 };
 
 } // namespace qm::gtk

@@ -13,9 +13,9 @@ struct pending_call {
 } // namespace
 
 void call_in_page(WebKitWebView* view, const char* body, GVariant* arguments, const char* world,
-                  std::weak_ptr<void> owner, std::function<void(JSCValue*)> done) {
+                  std::weak_ptr<void> owner, std::function<void(JSCValue*)> done, GCancellable* cancellable) {
     webkit_web_view_call_async_javascript_function(
-        view, body, -1, arguments, world, nullptr, nullptr,
+        view, body, -1, arguments, world, nullptr, cancellable,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<pending_call> pending(static_cast<pending_call*>(data));
             GError* raw_error = nullptr;

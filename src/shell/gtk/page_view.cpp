@@ -75,7 +75,8 @@ gboolean trim_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, W
 
 } // namespace
 
-page_view::page_view(WebKitWebContext* context, const shell::page_channel& channel, options opts)
+page_view::page_view(WebKitWebContext* context, const shell::page_channel& channel, options opts, GtkWindow* window,
+                     display_events& display)
     : m_channel(channel), m_options(std::move(opts)), m_alive(std::make_shared<page_view*>(this)) {
     m_content.reset(webkit_user_content_manager_new());
     for (const std::string& source : m_channel.start_scripts) {
@@ -96,7 +97,7 @@ page_view::page_view(WebKitWebContext* context, const shell::page_channel& chann
                                           m_content.get(), "settings", settings.get(), "is-controlled-by-automation",
                                           static_cast<gboolean>(m_options.controlled_by_automation), nullptr));
     watch_editing_keys(m_view);
-    m_input = std::make_unique<input_gate>(m_view);
+    m_input = std::make_unique<input_gate>(window, m_view, display);
     if (m_options.transparent) {
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(m_view, &clear);
@@ -191,8 +192,10 @@ void page_view::hand_over_for_close(std::function<void()> input_taken, std::func
         input_taken();
         ask_record(0, std::move(taken), std::move(settled));
     };
-    m_input->after_keys_arrived(
-        [this, ask = std::move(ask)]() mutable { m_input->end_composition(composition_limit, std::move(ask)); });
+    const auto now = std::chrono::steady_clock::now();
+    m_input->after_keys_arrived(now + input::wait_cap, [this, ask = std::move(ask)]() mutable {
+        m_input->end_composition(std::chrono::steady_clock::now() + composition_limit, std::move(ask));
+    });
 }
 
 void page_view::hand_over_last(std::function<void(std::string)> taken, std::function<void()> settled) {

@@ -25,7 +25,9 @@ public:
         bool controlled_by_automation = false;
     };
 
-    page_view(WebKitWebContext* context, const shell::page_channel& channel, options opts);
+    // Shown in `window`, whose input reaches the view through `display`'s gate.
+    page_view(WebKitWebContext* context, const shell::page_channel& channel, options opts, GtkWindow* window,
+              display_events& display);
     ~page_view();
     page_view(const page_view&) = delete;
     page_view& operator=(const page_view&) = delete;
