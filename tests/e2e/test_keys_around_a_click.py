@@ -1,0 +1,47 @@
+"""A key typed right after a click lands where it was typed, also when a key that the page leaves to
+the web view (Shift, for a capital) came just before the click: with the caret before the second
+word of a line, `oHi` typed, a real click further along the same line (past its end) and `there`
+typed, both words are where they were typed, and the page received every key once and in its
+order, with no Shift after them. In 20 KB, 200 KB and 1 MiB scripts, at a person's pace and with no
+pause, several rounds in one run; asserted on the lines shown, the keys the page received, and the
+script on disk after the close."""
+
+import unittest
+
+from .harness import DisplayTestCase
+from .input_rounds import LINES, PACES, ROUNDS, SIZES, ScriptRun
+
+BEFORE_THE_CLICK = ("o", "shift+h", "i")
+AFTER_THE_CLICK = ("t", "h", "e", "r", "e")
+# The keydowns the page receives for them: a capital is a Shift and then the letter.
+RECEIVED = ["o", "Shift", "H", "i", "t", "h", "e", "r", "e"]
+
+
+class KeysAroundAClick(DisplayTestCase):
+
+    def test_the_words_typed_before_and_after_a_click_land_where_they_were_typed(self):
+        for size_name, size in SIZES.items():
+            with ScriptRun(self, self.display, size) as run:
+                rounds = [(pace, n) for pace in PACES for n in range(ROUNDS[size_name])]
+                for i, (pace_name, n) in enumerate(rounds):
+                    k = i % len(LINES)
+                    pace = PACES[pace_name]
+                    with self.subTest(script=size_name, pace=pace_name, round=n):
+                        line = run.lines[k]
+                        at = line.index(" ") + 1
+                        run.caret_at(k, at)
+                        run.send("mousemove", "--sync", *run.end_point(k))
+                        run.forget_input()
+                        run.send(*pace.keys(*BEFORE_THE_CLICK), *pace.wait(), "click", 1, *pace.wait(),
+                                 *pace.keys(*AFTER_THE_CLICK))
+                        wanted = line[:at] + "oHi" + line[at:] + "there"
+                        run.settle(lambda state: state["lines"][k] == wanted and state["keys"] == RECEIVED)
+                        state = run.after_a_click(k)
+                        self.assertEqual((state["lines"][k], state["keys"]), (wanted, RECEIVED))
+                shown, saved = run.saved_after_close()
+            with self.subTest(script=size_name, what="the script on disk"):
+                self.assertEqual(saved, shown)
+
+
+if __name__ == "__main__":
+    unittest.main()
