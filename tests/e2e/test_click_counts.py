@@ -9,7 +9,8 @@ after the close."""
 import unittest
 
 from .harness import DisplayTestCase
-from .input_rounds import LINES, PACES, ROUNDS, SIZES, ScriptRun
+from .harness.script_lines import LINES, ScriptRun
+from .input_rounds import PACES, ROUNDS, SIZES, check_saved
 
 TYPED = ("x", "y", "z")
 # The pause between the presses of one double or triple click, well within GTK's double-click time.
@@ -21,7 +22,7 @@ class ClickCounts(DisplayTestCase):
 
     def test_a_double_click_after_typing_selects_the_word_and_a_triple_click_the_line(self):
         for size_name, size in SIZES.items():
-            with ScriptRun(self, self.display, size) as run:
+            with ScriptRun(self.display, size) as run:
                 rounds = [(pace, click, n) for pace in PACES for click in CLICKS for n in range(ROUNDS[size_name])]
                 for i, (pace_name, click, n) in enumerate(rounds):
                     k = i % len(LINES)
@@ -45,9 +46,7 @@ class ClickCounts(DisplayTestCase):
 
                         wanted = (typed, selected, presses, list(TYPED))
                         self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
-                shown_text, saved = run.saved_after_close()
-            with self.subTest(script=size_name, what="the script on disk"):
-                self.assertEqual(saved, shown_text)
+                check_saved(self, run, size_name)
 
 
 if __name__ == "__main__":

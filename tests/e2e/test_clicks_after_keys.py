@@ -7,7 +7,8 @@ keys the page received, and the script on disk after the close."""
 import unittest
 
 from .harness import DisplayTestCase
-from .input_rounds import LINES, PACES, ROUNDS, SIZES, ScriptRun
+from .harness.script_lines import LINES, ScriptRun
+from .input_rounds import PACES, ROUNDS, SIZES, check_saved
 
 TYPED = ("a", "b", "c")
 # How often a round types and then clicks: it ends where it began, in the first of its two lines.
@@ -18,7 +19,7 @@ class ClicksAfterKeys(DisplayTestCase):
 
     def test_every_key_typed_before_each_click_arrives_in_its_line(self):
         for size_name, size in SIZES.items():
-            with ScriptRun(self, self.display, size) as run:
+            with ScriptRun(self.display, size) as run:
                 rounds = [(pace, n) for pace in PACES for n in range(ROUNDS[size_name])]
                 for i, (pace_name, n) in enumerate(rounds):
                     pair = (2 * i % len(LINES), (2 * i + 1) % len(LINES))
@@ -41,9 +42,7 @@ class ClicksAfterKeys(DisplayTestCase):
                             return [state["lines"][k] for k in pair], state["keys"]
 
                         self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
-                shown_text, saved = run.saved_after_close()
-            with self.subTest(script=size_name, what="the script on disk"):
-                self.assertEqual(saved, shown_text)
+                check_saved(self, run, size_name)
 
 
 if __name__ == "__main__":

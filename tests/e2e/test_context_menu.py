@@ -4,33 +4,16 @@ menu."""
 
 import unittest
 
-from Xlib import X, display as xdisplay
+from Xlib import X
 
 from .harness import Program, wait_for
+from .harness.pointer_gestures import watch_display, window_events
 
 ENTER = "\ue007"
 
 
-def window_events(watch, kind):
-    """The windows mapped (X.MapNotify) or unmapped (X.UnmapNotify) since the last call."""
-    watch.sync()
-    windows = []
-    while watch.pending_events():
-        event = watch.next_event()
-        if event.type == kind:
-            windows.append(event.window.id)
-    return windows
-
-
 def mapped_windows(watch):
     return window_events(watch, X.MapNotify)
-
-
-def watch_display(name):
-    watch = xdisplay.Display(name)
-    watch.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-    watch.sync()
-    return watch
 
 
 def centre(program, element_id):

@@ -9,7 +9,8 @@ script on disk after the close."""
 import unittest
 
 from .harness import DisplayTestCase
-from .input_rounds import LINES, PACES, ROUNDS, SIZES, ScriptRun
+from .harness.script_lines import LINES, ScriptRun
+from .input_rounds import PACES, ROUNDS, SIZES, check_saved
 
 BEFORE_THE_CLICK = ("o", "shift+h", "i")
 AFTER_THE_CLICK = ("t", "h", "e", "r", "e")
@@ -21,7 +22,7 @@ class KeysAroundAClick(DisplayTestCase):
 
     def test_the_words_typed_before_and_after_a_click_land_where_they_were_typed(self):
         for size_name, size in SIZES.items():
-            with ScriptRun(self, self.display, size) as run:
+            with ScriptRun(self.display, size) as run:
                 rounds = [(pace, n) for pace in PACES for n in range(ROUNDS[size_name])]
                 for i, (pace_name, n) in enumerate(rounds):
                     k = i % len(LINES)
@@ -38,9 +39,7 @@ class KeysAroundAClick(DisplayTestCase):
                         run.settle(lambda state: state["lines"][k] == wanted and state["keys"] == RECEIVED)
                         state = run.after_a_click(k)
                         self.assertEqual((state["lines"][k], state["keys"]), (wanted, RECEIVED))
-                shown, saved = run.saved_after_close()
-            with self.subTest(script=size_name, what="the script on disk"):
-                self.assertEqual(saved, shown)
+                check_saved(self, run, size_name)
 
 
 if __name__ == "__main__":
