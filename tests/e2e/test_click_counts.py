@@ -9,8 +9,7 @@ after the close."""
 import unittest
 
 from .harness import DisplayTestCase
-from .harness.script_lines import LINES, ScriptRun
-from .input_rounds import PACES, ROUNDS, SIZES, check_saved
+from .input_rounds import play_rounds
 
 TYPED = ("x", "y", "z")
 # The pause between the presses of one double or triple click, well within GTK's double-click time.
@@ -21,32 +20,25 @@ CLICKS = {"double": 2, "triple": 3}
 class ClickCounts(DisplayTestCase):
 
     def test_a_double_click_after_typing_selects_the_word_and_a_triple_click_the_line(self):
-        for size_name, size in SIZES.items():
-            with ScriptRun(self.display, size) as run:
-                rounds = [(pace, click, n) for pace in PACES for click in CLICKS for n in range(ROUNDS[size_name])]
-                for i, (pace_name, click, n) in enumerate(rounds):
-                    k = i % len(LINES)
-                    pace = PACES[pace_name]
-                    with self.subTest(script=size_name, pace=pace_name, click=click, round=n):
-                        line = run.lines[k]
-                        run.caret_at(k)
-                        # On the second word, which the letters typed at the end of the line leave in place.
-                        run.send("mousemove", "--sync", *run.word_point(k, 1))
-                        run.forget_input()
-                        run.send(*pace.keys(*TYPED), *pace.wait(),
-                                 "click", "--repeat", CLICKS[click], "--delay", CLICK_DELAY_MS, 1)
-                        typed = line + "".join(TYPED)
-                        selected = line.split(" ")[1] if click == "double" else typed
-                        presses = [[0, count] for count in range(1, CLICKS[click] + 1)]
+        def play(run, k, pace, click):
+            line = run.lines[k]
+            run.caret_at(k)
+            # On the second word, which the letters typed at the end of the line leave in place.
+            run.send("mousemove", "--sync", *run.word_point(k, 1))
+            run.forget_input()
+            run.send(*pace.keys(*TYPED), *pace.wait(), "click", "--repeat", CLICKS[click], "--delay", CLICK_DELAY_MS, 1)
+            typed = line + "".join(TYPED)
+            selected = line.split(" ")[1] if click == "double" else typed
+            presses = [[0, count] for count in range(1, CLICKS[click] + 1)]
 
-                        def shown(state):
-                            # A selected line ends with its line break.
-                            return (state["lines"][k], state["selection"].removesuffix("\n"), state["presses"],
-                                    state["keys"])
+            def shown(state):
+                # A selected line ends with its line break.
+                return state["lines"][k], state["selection"].removesuffix("\n"), state["presses"], state["keys"]
 
-                        wanted = (typed, selected, presses, list(TYPED))
-                        self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
-                check_saved(self, run, size_name)
+            wanted = (typed, selected, presses, list(TYPED))
+            self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
+
+        play_rounds(self, self.display, play, click=CLICKS)
 
 
 if __name__ == "__main__":

@@ -7,8 +7,8 @@ keys the page received, and the script on disk after the close."""
 import unittest
 
 from .harness import DisplayTestCase
-from .harness.script_lines import LINES, ScriptRun
-from .input_rounds import PACES, ROUNDS, SIZES, check_saved
+from .harness.script_lines import LINES
+from .input_rounds import play_rounds
 
 TYPED = ("a", "b", "c")
 # How often a round types and then clicks: it ends where it began, in the first of its two lines.
@@ -18,31 +18,25 @@ REPEATS = 4
 class ClicksAfterKeys(DisplayTestCase):
 
     def test_every_key_typed_before_each_click_arrives_in_its_line(self):
-        for size_name, size in SIZES.items():
-            with ScriptRun(self.display, size) as run:
-                rounds = [(pace, n) for pace in PACES for n in range(ROUNDS[size_name])]
-                for i, (pace_name, n) in enumerate(rounds):
-                    pair = (2 * i % len(LINES), (2 * i + 1) % len(LINES))
-                    pace = PACES[pace_name]
-                    with self.subTest(script=size_name, pace=pace_name, round=n):
-                        before = [run.lines[k] for k in pair]
-                        ends = [run.end_point(k) for k in pair]
-                        run.caret_at(pair[0])
-                        run.forget_input()
-                        words = []
-                        for repeat in range(REPEATS):
-                            words += [*pace.keys(*TYPED), *pace.wait(), "mousemove", *ends[(repeat + 1) % 2], "click", 1,
-                                      *pace.wait()]
-                        run.send(*words)
-                        typed = "".join(TYPED)
-                        wanted = ([before[0] + typed * ((REPEATS + 1) // 2), before[1] + typed * (REPEATS // 2)],
-                                  list(TYPED) * REPEATS)
+        def play(run, k, pace):
+            pair = (k, (k + 1) % len(LINES))
+            before = [run.lines[line] for line in pair]
+            ends = [run.end_point(line) for line in pair]
+            run.caret_at(pair[0])
+            run.forget_input()
+            words = []
+            for repeat in range(REPEATS):
+                words += [*pace.keys(*TYPED), *pace.wait(), "mousemove", *ends[(repeat + 1) % 2], "click", 1, *pace.wait()]
+            run.send(*words)
+            typed = "".join(TYPED)
+            wanted = ([before[0] + typed * ((REPEATS + 1) // 2), before[1] + typed * (REPEATS // 2)], list(TYPED) * REPEATS)
 
-                        def shown(state):
-                            return [state["lines"][k] for k in pair], state["keys"]
+            def shown(state):
+                return [state["lines"][line] for line in pair], state["keys"]
 
-                        self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
-                check_saved(self, run, size_name)
+            self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
+
+        play_rounds(self, self.display, play)
 
 
 if __name__ == "__main__":

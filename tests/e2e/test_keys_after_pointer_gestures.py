@@ -10,8 +10,7 @@ import unittest
 
 from .harness import DisplayTestCase
 from .harness.pointer_gestures import GESTURES
-from .harness.script_lines import LINES, ScriptRun
-from .input_rounds import PACES, ROUNDS, SIZES, check_saved
+from .input_rounds import play_rounds
 
 TYPED = ("x", "y", "z")
 
@@ -19,27 +18,21 @@ TYPED = ("x", "y", "z")
 class KeysAfterPointerGestures(DisplayTestCase):
 
     def test_keys_typed_after_each_gesture_arrive_in_their_order(self):
-        for size_name, size in SIZES.items():
-            with ScriptRun(self.display, size) as run:
-                rounds = [(gesture, pace, n) for pace in PACES for gesture in GESTURES
-                          for n in range(ROUNDS[size_name])]
-                for i, (gesture, pace_name, n) in enumerate(rounds):
-                    k = i % len(LINES)
-                    pace = PACES[pace_name]
-                    with self.subTest(script=size_name, gesture=gesture, pace=pace_name, round=n):
-                        line = run.lines[k]
-                        run.caret_at(k)
-                        run.send("mousemove", "--sync", *run.end_point(k))
-                        run.forget_input()
-                        make, caret_stays = GESTURES[gesture]
-                        run.send(*make(run, k), *pace.wait(), *pace.keys(*TYPED))
-                        wanted = (line + "".join(TYPED) if caret_stays else line, list(TYPED))
+        def play(run, k, pace, gesture):
+            line = run.lines[k]
+            run.caret_at(k)
+            run.send("mousemove", "--sync", *run.end_point(k))
+            run.forget_input()
+            make, caret_stays = GESTURES[gesture]
+            run.send(*make(run, k), *pace.wait(), *pace.keys(*TYPED))
+            wanted = (line + "".join(TYPED) if caret_stays else line, list(TYPED))
 
-                        def shown(state):
-                            return state["lines"][k], state["keys"]
+            def shown(state):
+                return state["lines"][k], state["keys"]
 
-                        self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
-                check_saved(self, run, size_name)
+            self.assertEqual(shown(run.settle(lambda state: shown(state) == wanted)), wanted)
+
+        play_rounds(self, self.display, play, gesture=GESTURES)
 
 
 if __name__ == "__main__":

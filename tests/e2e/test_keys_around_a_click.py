@@ -9,8 +9,7 @@ script on disk after the close."""
 import unittest
 
 from .harness import DisplayTestCase
-from .harness.script_lines import LINES, ScriptRun
-from .input_rounds import PACES, ROUNDS, SIZES, check_saved
+from .input_rounds import play_rounds
 
 BEFORE_THE_CLICK = ("o", "shift+h", "i")
 AFTER_THE_CLICK = ("t", "h", "e", "r", "e")
@@ -21,25 +20,19 @@ RECEIVED = ["o", "Shift", "H", "i", "t", "h", "e", "r", "e"]
 class KeysAroundAClick(DisplayTestCase):
 
     def test_the_words_typed_before_and_after_a_click_land_where_they_were_typed(self):
-        for size_name, size in SIZES.items():
-            with ScriptRun(self.display, size) as run:
-                rounds = [(pace, n) for pace in PACES for n in range(ROUNDS[size_name])]
-                for i, (pace_name, n) in enumerate(rounds):
-                    k = i % len(LINES)
-                    pace = PACES[pace_name]
-                    with self.subTest(script=size_name, pace=pace_name, round=n):
-                        line = run.lines[k]
-                        at = line.index(" ") + 1
-                        run.caret_at(k, at)
-                        run.send("mousemove", "--sync", *run.end_point(k))
-                        run.forget_input()
-                        run.send(*pace.keys(*BEFORE_THE_CLICK), *pace.wait(), "click", 1, *pace.wait(),
-                                 *pace.keys(*AFTER_THE_CLICK))
-                        wanted = line[:at] + "oHi" + line[at:] + "there"
-                        run.settle(lambda state: state["lines"][k] == wanted and state["keys"] == RECEIVED)
-                        state = run.after_a_click(k)
-                        self.assertEqual((state["lines"][k], state["keys"]), (wanted, RECEIVED))
-                check_saved(self, run, size_name)
+        def play(run, k, pace):
+            line = run.lines[k]
+            at = line.index(" ") + 1
+            run.caret_at(k, at)
+            run.send("mousemove", "--sync", *run.end_point(k))
+            run.forget_input()
+            run.send(*pace.keys(*BEFORE_THE_CLICK), *pace.wait(), "click", 1, *pace.wait(), *pace.keys(*AFTER_THE_CLICK))
+            wanted = line[:at] + "oHi" + line[at:] + "there"
+            run.settle(lambda state: state["lines"][k] == wanted and state["keys"] == RECEIVED)
+            state = run.after_a_click(k)
+            self.assertEqual((state["lines"][k], state["keys"]), (wanted, RECEIVED))
+
+        play_rounds(self, self.display, play)
 
 
 if __name__ == "__main__":

@@ -42,20 +42,26 @@ def bar_point(run):
     return origin[0] + x, origin[1] + y
 
 
-# Each gesture is made at a point of line k, where the pointer stands, and returns the xdotool words
-# that end it, so that the keys can follow them at once.
-def context_menu(run, k):
-    watch = watch_display(run.program.display.name)
+def open_and_escape_context_menu(program):
+    """A right click where the pointer stands, and Escape once the context menu it opens shows;
+    returns once the menu has gone again."""
+    watch = watch_display(program.display.name)
     try:
-        run.send("click", 3)
+        program.xdotool("click", 3)
         menu = wait_for(lambda: window_events(watch, X.MapNotify), what="the context menu")
-        run.send("key", "Escape")
+        program.xdotool("key", "Escape")
         # Keys sent before the menu has let its grab of the keyboard go would go to the menu.
         gone = []
         wait_for(lambda: gone.extend(window_events(watch, X.UnmapNotify)) or set(menu) <= set(gone),
                  what="the context menu to close")
     finally:
         watch.close()
+
+
+# Each gesture is made at a point of line k, where the pointer stands, and returns the xdotool words
+# that end it, so that the keys can follow them at once.
+def context_menu(run, k):
+    open_and_escape_context_menu(run.program)
     return []
 
 
