@@ -35,7 +35,7 @@ ROUNDS_AFTER_PAUSE = 4
 FAST = "ceshi dajiahao women "
 # Typed and chosen before a composition is left open.
 WORDS = "dajiahao jintian "
-# Records, in the page, every keydown that reaches it.
+# Counts, in the page, the keydowns that reach it.
 WATCH_KEYS = """
     window.__qmKeys = 0;
     window.addEventListener('keydown', () => { window.__qmKeys += 1; }, true);"""
@@ -91,8 +91,9 @@ class PinyinRoads:
         wait_for(lambda: self.input_method.candidate_windows() and content_text(program) != before,
                  what="the composition to show")
 
-    def play_and_stop(self, program):
-        """▶ by the pointer, and back once playback runs; leaves the pointer over the button."""
+    def start_playing(self, program):
+        """▶ by the pointer; returns once playback runs, with the pointer still over the button,
+        which now shows ⏸."""
         pointer_click(program, "#playPauseBtn")
         wait_for(lambda: program.shown()["play"] == "⏸", what="playback")
 
@@ -116,7 +117,7 @@ class PinyinRoads:
         for n in range(ROUNDS_AFTER_PAUSE):
             with self.subTest(round=n):
                 before = shown
-                self.play_and_stop(program)
+                self.start_playing(program)
                 # The pause and the letters in one command: nothing comes between them.
                 program.xdotool("click", 1, "type", PHRASE)
                 program.xdotool("key", "space")
@@ -135,7 +136,7 @@ class PinyinRoads:
         for n in range(ROUNDS_AFTER_PAUSE):
             with self.subTest(round=n):
                 before = shown
-                self.play_and_stop(program)
+                self.start_playing(program)
                 self.assertTrue(program.run(on_the_button), "the press on ▶ left the focus on the button")
                 program.xdotool("key", "space", "type", "nihao")
                 program.xdotool("key", "space")
@@ -195,7 +196,7 @@ class PinyinRoads:
                     # Something to redo: the chosen words undone, before any composition.
                     program.xdotool("key", "ctrl+z")
                     before = settled(lambda: content_text(program), lambda text: text != FIRST + chosen)
-                    self.assertNotEqual(before, FIRST + chosen, "Ctrl+Z undid the chosen words")
+                    self.assertNotEqual(before, FIRST + chosen, "Ctrl+Z undid nothing before the composition")
                 program.xdotool("type", PENDING)
                 self.wait_for_composition(program, before)
                 program.xdotool("key", key)
