@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick webkit2gtk-driver xdotool python3 python3-xlib dbus-daemon
   xclip ibus ibus-libpinyin ibus-gtk3 dbus-x11
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 fcitx5-pinyin
   chromium
   fonts-noto-color-emoji fonts-symbola fonts-noto-cjk
   desktop-file-utils openbox

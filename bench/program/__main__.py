@@ -1,6 +1,6 @@
 """The command that measures every figure (or one group) and prints the table:
 
-    /usr/bin/python3 -B -m bench.program [--runs N] [--only startup|frames|import] [--store-mib N]
+    /usr/bin/python3 -B -m bench.program [--runs N] [--only startup|frames|import|input] [--store-mib N]
                                          [--build-dir DIR]
 
 Run it from the repository root. Needs the program and the floor window built: the CMake target
@@ -19,10 +19,11 @@ import sys
 
 from tests.e2e.harness import REPO
 
-from . import frames, importing, startup
+from . import frames, importing, input_latency, startup
 from .report import report
 
-FIGURES = {"startup": startup.measure, "frames": frames.measure, "import": importing.measure}
+FIGURES = {"startup": startup.measure, "frames": frames.measure, "import": importing.measure,
+           "input": input_latency.measure}
 
 
 class Paths:

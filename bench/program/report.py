@@ -1,6 +1,8 @@
 """The table printed after the figures: each figure with its references, the ratios, its target
 and whether it is met."""
 
+from tests.e2e.harness.pointer_gestures import GESTURES
+
 from .common import ratio, say
 from .frames import FRAME_SECONDS, LONG_FRAME_MS
 
@@ -36,6 +38,7 @@ def _count(value):
 
 START_REFERENCES = (("floor window", "_floor"), ("Chromium app", "_chromium"))
 FRAME_REFERENCES = (("Chromium app", "_chromium"), ("WebKitGTK window", "_webkit"))
+INPUT_REFERENCES = (("no gesture", "_none"),)
 
 # The table: figure, results key, format, references (name and key suffix), target key or None.
 # The first reference of a row is the one its target is about; the others follow on lines of
@@ -49,6 +52,7 @@ ROWS = (
     ("CPU per second of playback", "frame_cpu", _percent, FRAME_REFERENCES, None),
     ("X server CPU per second of playback", "frame_xcpu", _percent, FRAME_REFERENCES, None),
     ("import 1 MiB (answer → shown)", "import", _ms, (), "import"),
+    *((f"key → page after {gesture}", "input_" + gesture, _ms, INPUT_REFERENCES, None) for gesture in GESTURES),
 )
 
 

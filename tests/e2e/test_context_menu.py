@@ -4,33 +4,16 @@ menu."""
 
 import unittest
 
-from Xlib import X, display as xdisplay
+from Xlib import X
 
 from .harness import Program, wait_for
+from .harness.pointer_gestures import open_and_escape_context_menu, watch_display, window_events
 
 ENTER = "\ue007"
 
 
-def window_events(watch, kind):
-    """The windows mapped (X.MapNotify) or unmapped (X.UnmapNotify) since the last call."""
-    watch.sync()
-    windows = []
-    while watch.pending_events():
-        event = watch.next_event()
-        if event.type == kind:
-            windows.append(event.window.id)
-    return windows
-
-
 def mapped_windows(watch):
     return window_events(watch, X.MapNotify)
-
-
-def watch_display(name):
-    watch = xdisplay.Display(name)
-    watch.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-    watch.sync()
-    return watch
 
 
 def centre(program, element_id):
@@ -44,17 +27,8 @@ class ContextMenu(unittest.TestCase):
         with Program() as program:
             program.type_into("#scrollContent", "第一行")
             x, y = centre(program, "scrollContent")
-            watch = watch_display(program.display.name)
-            try:
-                program.xdotool("mousemove", "--window", program.main_window, x, y)
-                program.xdotool("click", "3")
-                menu = wait_for(lambda: mapped_windows(watch), what="the menu")
-                program.xdotool("key", "Escape")
-                unmapped = []
-                wait_for(lambda: unmapped.extend(window_events(watch, X.UnmapNotify)) or set(menu) <= set(unmapped),
-                         what="the menu to close")
-            finally:
-                watch.close()
+            program.xdotool("mousemove", "--window", program.main_window, x, y)
+            open_and_escape_context_menu(program)
             self.assertEqual(program.shown()["text"], "第一行")
 
     def test_a_right_press_while_playing_opens_no_menu_and_the_next_tap_stops(self):

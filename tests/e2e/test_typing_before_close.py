@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 from .harness import DisplayTestCase, Program, keys, pointer_click, screen_point, wait_for
+from .harness.seeding import script_of_bytes
 from .harness.store_files import stored_record
 
 CLOSES = {
@@ -42,17 +43,6 @@ CARET_AT_END = """
     rest.selectNodeContents(content);
     rest.setStart(selection.focusNode, selection.focusOffset);
     return rest.toString() === '';"""
-
-
-def script_of_bytes(size):
-    """About `size` bytes of UTF-8 script, Chinese and Latin lines, ending in no line break."""
-    lines, total, n = [], 0, 1
-    while total < size:
-        line = f"第 {n} 段：各位来宾，大家好。The quick brown fox jumps over the lazy dog."
-        lines.append(line)
-        total += len(line.encode()) + 1
-        n += 1
-    return "\n".join(lines)
 
 
 def show_presets(program, texts):

@@ -1,5 +1,5 @@
 """Data folders whose store holds a given record, written by a real run of the program, so that a
-test starts from what a speaker's earlier run left."""
+test starts from what a speaker's earlier run left; and long scripts to put in a record."""
 
 import shutil
 import tempfile
@@ -23,3 +23,14 @@ def seeded_home(test, record, start, prefix="qm-seed-"):
     test.addCleanup(shutil.rmtree, home, True)
     write_record(test, home, record, start)
     return home
+
+
+def script_of_bytes(size):
+    """About `size` bytes of UTF-8 script, Chinese and Latin lines, ending in no line break."""
+    lines, total, n = [], 0, 1
+    while total < size:
+        line = f"第 {n} 段：各位来宾，大家好。The quick brown fox jumps over the lazy dog."
+        lines.append(line)
+        total += len(line.encode()) + 1
+        n += 1
+    return "\n".join(lines)
