@@ -107,7 +107,7 @@ void input_gate::hand_on_held() {
         if (must_wait(next)) {
             const bool key = next->type == GDK_KEY_PRESS;
             const arrival wanted{key ? 0 : m_handed_on.keys, key ? m_handed_on.releases : 0};
-            ask(wanted, key, [] {});
+            ask(wanted, key, std::chrono::steady_clock::now() + wait_cap, [] {});
             return;
         }
         event_ptr event = std::move(m_held.front());
@@ -122,10 +122,11 @@ void input_gate::replay(event_ptr event) {
     m_replaying = false;
 }
 
-void input_gate::ask(arrival wanted, bool after_frame, std::function<void()> done) {
+void input_gate::ask(arrival wanted, bool after_frame, std::chrono::steady_clock::time_point deadline,
+                     std::function<void()> done) {
     m_asking = true;
     m_on_answer = std::move(done);
-    m_wait_began = std::chrono::steady_clock::now();
+    m_give_up_at = deadline;
     m_keys_seen = m_arrived.keys;
     ask_again(wanted, after_frame);
 }
@@ -151,8 +152,11 @@ void input_gate::ask_again(arrival wanted, bool after_frame) {
         std::weak_ptr<input_gate*> gate;
         finisher give_up;
     };
+    const auto until_deadline =
+        std::chrono::ceil<std::chrono::milliseconds>(m_give_up_at - std::chrono::steady_clock::now());
+    const auto limit = std::clamp(until_deadline, std::chrono::milliseconds{0}, patience + answer_slack);
     m_limit_source = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>((patience + answer_slack).count()),
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
         [](gpointer data) -> gboolean {
             auto* pending = static_cast<on_limit*>(data);
             if (auto gate = pending->gate.lock(); gate && *gate) {
@@ -176,7 +180,7 @@ void input_gate::ask_again(arrival wanted, bool after_frame) {
                       // A negative answer: all has arrived. Otherwise the keys seen so far.
                       const double seen = answer && jsc_value_is_number(answer) ? jsc_value_to_double(answer) : -2;
                       const bool progressed = seen > static_cast<double>(gate.m_keys_seen);
-                      if (seen >= 0 && progressed && std::chrono::steady_clock::now() - gate.m_wait_began < wait_cap) {
+                      if (seen >= 0 && progressed && std::chrono::steady_clock::now() < gate.m_give_up_at) {
                           gate.m_keys_seen = static_cast<std::uint64_t>(seen);
                           if (gate.m_limit_source) g_source_remove(std::exchange(gate.m_limit_source, 0));
                           return gate.ask_again(wanted, after_frame);
@@ -185,7 +189,7 @@ void input_gate::ask_again(arrival wanted, bool after_frame) {
                   });
 }
 
-void input_gate::after_keys_arrived(std::function<void()> done) {
+void input_gate::after_keys_arrived(std::chrono::steady_clock::time_point deadline, std::function<void()> done) {
     // Input held for a page's answer was given before the close: it goes to the page first.
     while (!m_held.empty()) {
         event_ptr event = std::move(m_held.front());
@@ -204,10 +208,10 @@ void input_gate::after_keys_arrived(std::function<void()> done) {
                 done();
             };
     }
-    ask({m_handed_on.keys, 0}, false, std::move(done));
+    ask({m_handed_on.keys, 0}, false, deadline, std::move(done));
 }
 
-void input_gate::end_composition(std::chrono::milliseconds limit, std::function<void()> done) {
+void input_gate::end_composition(std::chrono::steady_clock::time_point deadline, std::function<void()> done) {
     // Whichever comes first goes on: the page seeing the composition end, or the limit.
     auto once = std::make_shared<std::function<void()>>(std::move(done));
     auto finish = [once] {
@@ -217,8 +221,9 @@ void input_gate::end_composition(std::chrono::milliseconds limit, std::function<
         std::weak_ptr<input_gate*> gate;
         std::function<void()> finish;
     };
+    const auto limit = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     m_composition_limit = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max(limit, std::chrono::milliseconds{0}).count()),
         [](gpointer data) -> gboolean {
             auto* pending = static_cast<on_limit*>(data);
             if (auto gate = pending->gate.lock(); gate && *gate) {

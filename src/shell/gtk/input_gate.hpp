@@ -33,13 +33,13 @@ public:
     input_gate& operator=(const input_gate&) = delete;
 
     // Hands on whatever is held, then calls `done` once every key handed to WebKit so far has
-    // reached the page, or once the page has taken none for a while. Called only while the gate
-    // exists.
-    void after_keys_arrived(std::function<void()> done);
+    // reached the page, or once the page has taken none for a while, by `deadline` at the latest.
+    // Called only while the gate exists.
+    void after_keys_arrived(std::chrono::steady_clock::time_point deadline, std::function<void()> done);
 
     // Ends the input method's composition, if one is under way in the page, and calls `done` once
-    // the page has seen it end, or after `limit`. Called only while the gate exists.
-    void end_composition(std::chrono::milliseconds limit, std::function<void()> done);
+    // the page has seen it end, or at `deadline`. Called only while the gate exists.
+    void end_composition(std::chrono::steady_clock::time_point deadline, std::function<void()> done);
 
     // A new document counts from the start.
     void restart();
@@ -60,7 +60,8 @@ private:
     static gboolean on_event(GtkWidget*, GdkEvent* event, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     bool must_wait(const GdkEvent* event) const;
-    void ask(arrival wanted, bool after_frame, std::function<void()> done);
+    void ask(arrival wanted, bool after_frame, std::chrono::steady_clock::time_point deadline,
+             std::function<void()> done);
     void ask_again(arrival wanted, bool after_frame);
     void hand_on_held();
     void replay(event_ptr event);
@@ -80,7 +81,7 @@ private:
     guint m_limit_source = 0;
     guint m_composition_limit = 0;
     std::function<void()> m_on_answer;
-    std::chrono::steady_clock::time_point m_wait_began;
+    std::chrono::steady_clock::time_point m_give_up_at;
     std::uint64_t m_keys_seen = 0; // by the page, as it last answered
     // The last key presses handed on: WebKit gives a key that the page left alone back to the
     // view, which is the same event again and never reaches the page a second time.

@@ -22,7 +22,7 @@ TEST(write_item, makes_a_missing_database_as_the_web_view_lays_it_out) {
     temp_folder folder;
     const fs::path store = folder.path() / "localstorage";
     const fs::path database = store / "page_localhost_0.localstorage";
-    ASSERT_TRUE(write_item(database, key, utf16le_bytes(record)));
+    ASSERT_TRUE(write_item(database, key, utf16le_bytes(record), std::chrono::milliseconds{0}));
 
     // The web view's own layout (as a database it wrote shows): one table, its key index, WAL.
     const std::string schema = "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name";
@@ -54,7 +54,7 @@ TEST(write_item, replaces_the_keys_value_and_leaves_other_keys_alone) {
         sqlite3_close(db);
     }
     for (const std::string& value : {utf16le_bytes(record), std::string()}) {
-        ASSERT_TRUE(write_item(database, key, value));
+        ASSERT_TRUE(write_item(database, key, value, std::chrono::milliseconds{0}));
         EXPECT_EQ(query(database, "SELECT key, typeof(value), value FROM ItemTable ORDER BY key"),
                   (rows{{"other", "blob", std::string("a\0", 2)}, {key, "blob", value}}));
     }
@@ -65,7 +65,7 @@ TEST(write_item, refuses_a_file_that_is_not_a_database_in_sqlites_words) {
     const fs::path database = folder.path() / "page.localstorage";
     write_bytes(database, "这不是数据库，只是一段文字。\n");
     const auto before = tree(folder.path());
-    auto written = write_item(database, key, utf16le_bytes(record));
+    auto written = write_item(database, key, utf16le_bytes(record), std::chrono::milliseconds{0});
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error_message(), "file is not a database");
     EXPECT_EQ(tree(folder.path()), before);
