@@ -14,9 +14,4 @@ close_budget::clock::time_point close_budget::until(close_step step, clock::time
     return std::min(now + spans[static_cast<std::size_t>(step)], end_of(step));
 }
 
-std::chrono::milliseconds close_budget::left(close_step step, clock::time_point now) const {
-    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(until(step, now) - now);
-    return std::max(remaining, std::chrono::milliseconds{0});
-}
-
 } // namespace qm::shell

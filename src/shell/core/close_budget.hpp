@@ -58,8 +58,6 @@ public:
     [[nodiscard]] clock::time_point end_of(close_step step) const;
     // When the step, begun at `now`, stops waiting.
     [[nodiscard]] clock::time_point until(close_step step, clock::time_point now) const;
-    // How long the step, begun at `now`, may wait: nothing once its end has passed.
-    [[nodiscard]] std::chrono::milliseconds left(close_step step, clock::time_point now) const;
 
 private:
     clock::time_point m_armed;

@@ -171,7 +171,7 @@ void backend::keep_record() {
     // disk refuses the write: the store is made to hold the page's newest record, by the shell
     // itself where WebKit did not write it.
     for (;;) {
-        auto kept = m_store->after_close(m_record, m_budget->left(shell::close_step::store_lock, clock::now()));
+        auto kept = m_store->after_close(m_record, m_budget->until(shell::close_step::store_lock, clock::now()));
         if (kept) return;
         if (m_signalled) {
             // A signal never waits on the user, but the changes it could not keep are not lost in

@@ -25,9 +25,9 @@ result<std::optional<std::string>> read_item(const std::filesystem::path& copy, 
 // log, readable by the user alone. SQLite runs in exclusive locking mode, so it keeps the log's
 // index in memory and needs no shared-memory file, which a full disk may not take; no other
 // process may have the database open; one that has not let go of it yet (a writer killed a moment
-// ago on a loaded machine) is waited for up to `lock_wait`. Fails with SQLite's words (or the
+// ago on a loaded machine) is waited for until `lock_deadline`. Fails with SQLite's words (or the
 // system's), leaving no database behind that was not there before.
 result<void> write_item(const std::filesystem::path& database, const std::string& key, std::string_view value,
-                        std::chrono::milliseconds lock_wait);
+                        std::chrono::steady_clock::time_point lock_deadline);
 
 } // namespace qm::store
