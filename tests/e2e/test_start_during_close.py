@@ -16,7 +16,7 @@ import unittest
 
 from Xlib import X, display as xdisplay
 
-from .harness import APP_FOLDER, Display, Program, keys, pointer_click, processes, wait_for
+from .harness import APP_FOLDER, Display, DisplayTestCase, Program, keys, pointer_click, processes, wait_for
 from .harness.seeding import write_record
 from .harness.store_files import stored_record
 from .test_process import SessionBus
@@ -52,6 +52,30 @@ def program_processes(data_home):
 def own_lines(program):
     """The program's own lines on standard error; without a bus WebKit's processes add warnings."""
     return [line for line in program.stderr().splitlines() if line.startswith("[quillmarquee]")]
+
+
+def type_at_the_end(program, typed):
+    """Types at the end of the script with real keys, as a speaker adds to it."""
+    # Into the script's first visible line: a long text runs far below the window.
+    height = program.run("return document.getElementById('scrollContent').getBoundingClientRect().height;")
+    pointer_click(program, "#scrollContent", fy=20 / height)
+    keys(program, "ctrl+End")
+    program.xdotool("type", "--delay", "20", typed)
+    wait_for(lambda: program.run("return document.getElementById('scrollContent').innerText.endsWith(arguments[0]);",
+                                 typed), what="the typing")
+
+
+def close_slowly(display_name, home, first):
+    """Closes the program with its close button as on a disk that has stalled: the close then waits
+    for WebKit's network process until it kills it, and writes the record itself. A close that keeps
+    an edit this way takes several seconds; one that WebKit keeps in time ends within a quarter of a
+    second, before a second start could come. Returns the watch on the close, begun before it."""
+    network = wait_for(lambda: processes.descendant_named(first.pid(), NETWORK), what="the network process")
+    os.kill(network, signal.SIGSTOP)
+    watch = CloseWatch(display_name, home, first)
+    watch.start()
+    pointer_click(first, "#closeBtn")
+    return watch
 
 
 class CloseWatch(threading.Thread):
@@ -130,9 +154,6 @@ class StartDuringTheClose(unittest.TestCase):
         shutil.copytree(os.path.join(self.seeded, APP_FOLDER), os.path.join(home, APP_FOLDER))
         return home
 
-    def ends_with(self, program, typed):
-        return program.run("return document.getElementById('scrollContent').innerText.endsWith(arguments[0]);", typed)
-
     def test_a_start_during_the_close_waits_for_it_and_opens_on_the_saved_script(self):
         buses = {
             "a session bus shared by both starts": SessionBus,
@@ -153,24 +174,9 @@ class StartDuringTheClose(unittest.TestCase):
         typed = " v2."
         first = Program(data_home=home, display=self.display, env=env)
         self.addCleanup(first.close)
-        # Into the script's first visible line: the long text runs far below the window.
-        height = first.run("return document.getElementById('scrollContent').getBoundingClientRect().height;")
-        pointer_click(first, "#scrollContent", fy=20 / height)
-        keys(first, "ctrl+End")
-        first.xdotool("type", "--delay", "20", typed)
-        wait_for(lambda: self.ends_with(first, typed), what="the typing")
+        type_at_the_end(first, typed)
         shown = first.shown()["text"]
-
-        # As on a disk that has stalled: the close then waits for WebKit's network process until it
-        # kills it, and writes the record itself. A close that keeps a large edit this way takes
-        # several seconds; one that WebKit keeps in time ends here within a quarter of a second,
-        # before a second start could come.
-        network = wait_for(lambda: processes.descendant_named(first.pid(), NETWORK), what="the network process")
-        os.kill(network, signal.SIGSTOP)
-
-        watch = CloseWatch(self.display.name, home, first)
-        watch.start()
-        pointer_click(first, "#closeBtn")
+        watch = close_slowly(self.display.name, home, first)
         time.sleep(delay)
         second = Program(data_home=home, display=self.display, env=env)
         self.addCleanup(second.close)
@@ -218,7 +224,7 @@ def record(text):
                        "settings": settings}, ensure_ascii=False, separators=(",", ":"))
 
 
-class StartDuringTheCloseOfAnyFolder(unittest.TestCase):
+class StartDuringTheCloseOfAnyFolder(DisplayTestCase):
     """As above, in data folders that keep the locks in their own way: one the first start makes,
     one the programs cannot list (a user's folder of mode 0300, so the lock on the folder itself
     cannot be opened), and one that cannot be written and has no instance.lock yet. The second start
@@ -227,14 +233,6 @@ class StartDuringTheCloseOfAnyFolder(unittest.TestCase):
 
     SCRIPT = "各位好，今天讲提词器。\n" * 40 + "谢谢大家。"
     TYPED = " v2."
-
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
 
     def new_home(self):
         home = tempfile.mkdtemp(prefix="qm-data-")
@@ -290,22 +288,9 @@ class StartDuringTheCloseOfAnyFolder(unittest.TestCase):
             # Told once that changes cannot be kept; nothing is typed, so the close keeps nothing.
             dismiss_notice(first)
         else:
-            # Into the script's first line: a long one runs below the window.
-            height = first.run("return document.getElementById('scrollContent').getBoundingClientRect().height;")
-            pointer_click(first, "#scrollContent", fy=20 / height)
-            keys(first, "ctrl+End")
-            first.xdotool("type", "--delay", "20", self.TYPED)
-            wait_for(lambda: first.run("return document.getElementById('scrollContent').innerText.endsWith(arguments[0]);",
-                                       self.TYPED), what="the typing")
+            type_at_the_end(first, self.TYPED)
         shown = first.shown()["text"]
-        # The close then waits for the network process until it kills it, and writes the record
-        # itself: seconds, in which the second start comes.
-        network = wait_for(lambda: processes.descendant_named(first.pid(), NETWORK), what="the network process")
-        os.kill(network, signal.SIGSTOP)
-
-        watch = CloseWatch(self.display.name, home, first)
-        watch.start()
-        pointer_click(first, "#closeBtn")
+        watch = close_slowly(self.display.name, home, first)
         wait_for(lambda: first.window_id() is None, what="the window to go")
         second = start()
         self.addCleanup(second.close)
@@ -324,15 +309,13 @@ class StartDuringTheCloseOfAnyFolder(unittest.TestCase):
         self.assertEqual(second.exit_status(), 0)
 
 
-class CloseOfProcessesThatDoNotAnswer(unittest.TestCase):
+class CloseOfProcessesThatDoNotAnswer(DisplayTestCase):
     """A close whose web process, or web and network process, no longer answer (stopped, as on a
     stalled disk or a hung page) still ends, whether the window manager or a signal closes it, and
     leaves none of its processes behind; the next start shows what was saved before."""
 
     def test_a_close_that_cannot_hear_webkit_ends_and_the_next_start_shows_what_was_saved(self):
-        display = Display()
-        self.addCleanup(display.close)
-        start = lambda home: Program(data_home=home, display=display)  # noqa: E731
+        start = lambda home: Program(data_home=home, display=self.display)  # noqa: E731
         rounds = [(stopped, close) for stopped in ((WEB,), (WEB, NETWORK)) for close in ("window manager", "SIGTERM")]
         for stopped, close in rounds:
             with self.subTest(stopped=stopped, close=close):

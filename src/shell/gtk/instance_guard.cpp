@@ -17,9 +17,10 @@ constexpr std::chrono::seconds close_wait_limit = shell::close_budget::waiting_s
 // How often a waiting start looks again: short beside a close, long beside the lock's few calls.
 constexpr std::chrono::milliseconds wait_step{50};
 
-// How long a start waits for a running program to answer that it came forward. One that serves its
-// window answers at once, and a close answers by letting the name go; a program busy for longer
-// still has the request when it is free again.
+// How long a start waits for a running program to answer its request to come forward. One that
+// serves its window answers at once, and one whose close has begun either answers without coming
+// forward or has let the name go, so the request fails at once; one busy for longer still has the
+// request when it is free again, and is taken to run.
 constexpr std::chrono::milliseconds forward_answer_limit{5000};
 
 } // namespace
