@@ -77,8 +77,7 @@ result<unique_fd> open_beside(const std::filesystem::path& folder, const std::fi
     return open_lock_file(locks / (name + std::string(kind)));
 }
 
-// One place of a lock, opened: the descriptor that holds the lock there, nothing when another
-// program holds it there, or why it cannot be taken there.
+// One place of a lock: opens the folder or file that is locked there, or says why it cannot.
 using place = std::function<result<unique_fd>()>;
 
 // Takes the lock at every place that can be opened, in order: the descriptors, nothing when another

@@ -38,8 +38,9 @@ inline constexpr std::string_view folder_lock_name = "instance.lock";
 // An exclusive lock on the data folder itself, held while the program runs.
 class running_lock {
 public:
-    // The lock, or nothing when another program holds it; an error when the folder cannot be
-    // created or opened, or the file system does not lock, and no folder is given for the locks.
+    // The lock, or nothing when another program holds it; an error when it can be taken nowhere:
+    // the folder cannot be created or opened, or does not lock, and the folder for the locks is not
+    // given or cannot take it either.
     static result<std::optional<running_lock>> try_take(const std::filesystem::path& folder,
                                                         const std::optional<std::filesystem::path>& locks = {});
 
@@ -54,9 +55,9 @@ private:
 // An exclusive lock on the data folder's lock file, held until the program lets the folder go.
 class folder_lock {
 public:
-    // The lock, or nothing when another program holds it; an error when the file can neither be
-    // made nor opened (a folder that cannot be written, without the file), or does not lock, and no
-    // folder is given for the locks.
+    // The lock, or nothing when another program holds it; an error when it can be taken nowhere:
+    // the file can neither be made nor opened (a folder that cannot be written, without the file),
+    // or does not lock, and the folder for the locks is not given or cannot take it either.
     static result<std::optional<folder_lock>> try_take(const std::filesystem::path& folder,
                                                        const std::optional<std::filesystem::path>& locks = {});
 
