@@ -239,9 +239,8 @@ class StartDuringTheCloseOfAnyFolder(DisplayTestCase):
         self.addCleanup(shutil.rmtree, home, True)
         return home
 
-    def seeded(self, home, launcher=()):
-        write_record(self, home, record(self.SCRIPT),
-                     lambda h: Program(data_home=h, display=self.display, launcher=launcher))
+    def seeded(self, home):
+        write_record(self, home, record(self.SCRIPT), lambda h: Program(data_home=h, display=self.display))
 
     def made_by_the_first_start(self):
         return self.new_home(), ()
