@@ -152,7 +152,8 @@ class StoreFaults(DisplayTestCase):
         self.save_record(home)
         filler = fill_disk(home)
         data = os.path.join(home, APP)
-        before = files_under(os.path.join(data, "localstorage"))
+        store = os.path.join(data, "localstorage")
+        before = sorted(os.listdir(store))
 
         with self.program(home) as full:
             self.assert_shows_record(full)
@@ -163,7 +164,11 @@ class StoreFaults(DisplayTestCase):
             full.close_window()
             self.answer_close_dialog(full, "alt+q")
             self.assertEqual(full.exit_status(), 0)
-        self.assertEqual(files_under(os.path.join(data, "localstorage")), before)
+        # The store holds the record as before, in the same files. Not always in the same bytes: where
+        # the run that saved it ended before WebKit folded its log into the database (its process
+        # killed on a busy machine), the close's attempt to write folds what it can.
+        self.assertEqual(sorted(os.listdir(store)), before)
+        self.assertEqual(stored_record(home), RECORD)
 
         os.unlink(filler)
         with self.program(home) as freed:
@@ -360,6 +365,10 @@ class StoreFaults(DisplayTestCase):
 
         def truncate(path):
             os.truncate(path, os.path.getsize(path) // 2)
+            # With its log: a log that holds the pages cut off (WebKit's writes of this run) makes up
+            # for them, and the store is whole again.
+            if os.path.exists(path + "-wal"):
+                os.truncate(path + "-wal", 0)
 
         for name, damage in (("text", text), ("truncated to half", truncate)):
             with self.subTest(name):

@@ -84,7 +84,7 @@ result<int> backend::run(const shell::app_context& context, shell::page_channel 
     g_log_set_writer_func(discard_log, nullptr, nullptr);
     m_display_events.emplace();
     // A display that goes from now on is not a silent end (display_loss.cpp).
-    m_display_loss.emplace(gdk_display_get_default(), m_instance.folder_lock_descriptor());
+    m_display_loss.emplace(gdk_display_get_default(), m_instance.folder_lock_descriptors());
 
     if (auto opened = open_windows(context); !opened) return error{"Failed to setup app: " + opened.error_message()};
 
@@ -214,10 +214,15 @@ result<bool> backend::claim_data_folder(const shell::app_context& context) {
     std::optional<std::filesystem::path> home_folder;
     if (auto dir = shell::default_data_dir(identifier)) home_folder = *dir;
     const std::string id = folder ? shell::instance_id(identifier, *folder, home_folder) : identifier;
+    // The user's runtime folder is theirs alone and shared by all their programs on this machine:
+    // there the locks stand in for those a data folder cannot keep.
+    std::optional<std::filesystem::path> locks;
+    if (const char* runtime = g_getenv("XDG_RUNTIME_DIR"); runtime && g_path_is_absolute(runtime))
+        locks = std::filesystem::path(runtime) / (identifier + "-instances");
     m_instance.on_activate([this] {
         for (auto& entry : m_windows) gtk_window_present(entry.window->widget());
     });
-    auto claimed = m_instance.claim(id, folder);
+    auto claimed = m_instance.claim(id, folder, locks);
     if (!claimed) return error{claimed.error_message()};
     return *claimed == instance_guard::outcome::first;
 }

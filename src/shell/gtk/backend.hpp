@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/core/backend.hpp"
+#include "shell/core/close_budget.hpp"
 #include "shell/gtk/content_filter.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/display_events.hpp"
@@ -65,7 +67,7 @@ private:
     void close(int status);
     void take_edits();
     void ask_pages(void (backend::*then)());
-    void limit_the_close();
+    void limit_the_close(std::chrono::steady_clock::time_point deadline);
     void take_last_word();
     void end_loop();
     int finish_run();
@@ -101,13 +103,15 @@ private:
 
     // The close.
     std::optional<exit_signal_watch> m_exit_signals;
+    std::optional<shell::close_budget> m_budget; // armed when the close begins
     run_phase m_phase = run_phase::starting;
     bool m_signalled = false; // a signal came: nothing may wait on the user
     int m_status = 0;
     std::size_t m_pages_pending = 0; // pages yet to settle in this round of the close
     guint m_input_read = 0;
     guint m_close_limit = 0;
-    std::optional<std::string> m_record; // the page's newest record, handed over at the close
+    std::chrono::steady_clock::time_point m_close_limit_at; // when m_close_limit fires
+    std::optional<std::string> m_record;                    // the page's newest record, handed over at the close
     save_failure_dialog* m_save_failure = nullptr;
 };
 

@@ -1,10 +1,12 @@
 // The end of a run, in the order it happens: the close begins (the page's close button, the window
-// manager's close of the last window, or a signal), each page is given the keys typed before the
-// close, its input method's composition ends, its window goes out of sight, it takes its edit in
-// and hands over its newest record, its storage writes reach WebKit, the page has its last word, the
-// loop ends, the views go, WebKit's processes end, and the store is made to hold the record before
-// the data folder is let go.
+// manager's close of the last window, or a signal) and arms its one budget (shell::close_budget),
+// each page is given the keys typed before the close, its input method's composition ends, its
+// window goes out of sight, it takes its edit in and hands over its newest record, its storage
+// writes reach WebKit, the page has its last word, the loop ends, the views go, WebKit's processes
+// end, and the store is made to hold the record before the data folder is let go. Every wait of it
+// ends when the budget says.
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -16,13 +18,7 @@
 namespace qm::gtk {
 namespace {
 
-// How long an ending program waits for its pages' answers and their last storage writes, once
-// they have the input given before the close.
-constexpr guint close_limit_ms = 3000;
-
-// How long WebKit's processes have to end by themselves once the views are gone; the network
-// process then has written what the page last saved, about half a second after it.
-constexpr std::chrono::seconds web_process_grace{5};
+using clock = shell::close_budget::clock;
 
 } // namespace
 
@@ -51,6 +47,7 @@ void backend::on_window_destroyed() {
 // Begins the close once; later requests (a signal during the teardown, say) change nothing.
 void backend::close(int status) {
     if (m_phase != run_phase::starting && m_phase != run_phase::serving) return;
+    m_budget.emplace(clock::now());
     // From now on a later start waits for this one to let the data folder go, and is never shown
     // the closing window.
     m_instance.closing();
@@ -63,6 +60,9 @@ void backend::close(int status) {
         return;
     }
     m_phase = run_phase::handing_over;
+    // The pages' answers are waited for until the budget's end for them, whatever becomes of the
+    // input before them; once the input is taken, for their own span at most (limit_the_close).
+    limit_the_close(m_budget->end_of(shell::close_step::answers));
     // Keys typed just before a signal may still wait in the display's connection: they are read
     // now, and handed to the views by the event source before the idle step below runs.
     gdk_display_sync(gdk_display_get_default());
@@ -105,20 +105,25 @@ void backend::ask_pages(void (backend::*then)()) {
             GtkWidget* window = GTK_WIDGET(entry.window->widget());
             auto input_taken = [this, window] {
                 gtk_widget_hide(window);
-                limit_the_close();
+                limit_the_close(m_budget->until(shell::close_step::answers, clock::now()));
             };
-            entry.view->hand_over_for_close(std::move(input_taken), std::move(taken), std::move(settled));
+            entry.view->hand_over_for_close(*m_budget, std::move(input_taken), std::move(taken), std::move(settled));
         }
     }
     if (m_pages_pending == 0) (this->*then)();
 }
 
 // A page that hangs must not keep the program from ending: its answers and last writes are waited
-// for this long.
-void backend::limit_the_close() {
-    if (m_close_limit) return;
+// for until the deadline, or an earlier one set since.
+void backend::limit_the_close(clock::time_point deadline) {
+    if (m_close_limit) {
+        if (deadline >= m_close_limit_at) return;
+        g_source_remove(std::exchange(m_close_limit, 0));
+    }
+    m_close_limit_at = deadline;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
     m_close_limit = g_timeout_add(
-        close_limit_ms,
+        static_cast<guint>(std::max(left, std::chrono::milliseconds{0}).count()),
         [](gpointer self) -> gboolean {
             static_cast<backend*>(self)->m_close_limit = 0;
             static_cast<backend*>(self)->end_loop();
@@ -143,6 +148,7 @@ void backend::end_loop() {
 }
 
 int backend::finish_run() {
+    if (!m_budget) m_budget.emplace(clock::now());
     // Views go before their windows and the context last, so the web processes shut down in order.
     for (auto& entry : m_windows) entry.view.reset();
     m_windows.clear();
@@ -151,7 +157,7 @@ int backend::finish_run() {
     // None of WebKit's processes may outlive the program: the next start takes the data folder as
     // soon as this one lets it go, and a network process left behind would share the store with it
     // and write its own old record last.
-    end_web_processes(web_process_grace);
+    end_web_processes(*m_budget);
     if (m_store) {
         keep_record();
         // The scratch folder goes with the guard; the data folder's lock goes with the backend.
@@ -165,7 +171,7 @@ void backend::keep_record() {
     // disk refuses the write: the store is made to hold the page's newest record, by the shell
     // itself where WebKit did not write it.
     for (;;) {
-        auto kept = m_store->after_close(m_record);
+        auto kept = m_store->after_close(m_record, m_budget->until(shell::close_step::store_lock, clock::now()));
         if (kept) return;
         if (m_signalled) {
             // A signal never waits on the user, but the changes it could not keep are not lost in

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "shell/core/close_budget.hpp"
 #include "support/fatal.hpp"
 #include "support/held_process.hpp"
 #include "support/keeper.hpp"
@@ -22,9 +24,11 @@ using namespace std::chrono_literals;
 
 // Once the program's process has gone, WebKit's processes see their connections to it close and
 // end by themselves, the network process after the local-storage write it holds (about half a
-// second after the page's last save). A process stuck on a slow disk, or stopped, is given a few
-// seconds as at a close, and then killed; a kill takes effect at once, even on a stopped one.
-constexpr keeper_limits web_process_limits{5s, 5s};
+// second after the page's last save). A process stuck on a slow disk, or stopped, is given the time
+// a close gives it, and then killed; a kill takes effect at once, even on a stopped one. So a start
+// meanwhile waits no longer than for a close.
+constexpr keeper_limits web_process_limits{shell::close_budget::span(shell::close_step::web_processes),
+                                           shell::close_budget::span(shell::close_step::killed)};
 
 // GDK's handler would end the process before the display's exit handler runs; this one returns,
 // and the exit handler decides. On any other connection Xlib's default exit handler ends the
@@ -39,7 +43,7 @@ void on_display_gone(Display* display, void* self) {
 
 } // namespace
 
-display_loss::display_loss(GdkDisplay* display, int folder_lock) : m_folder_lock(folder_lock) {
+display_loss::display_loss(GdkDisplay* display, std::vector<int> folder_lock) : m_folder_lock(std::move(folder_lock)) {
     if (!GDK_IS_X11_DISPLAY(display)) return;
     m_display = retain(display);
     XSetIOErrorHandler(on_io_error);
@@ -61,11 +65,9 @@ void display_loss::end(const char* display_name) const noexcept {
         // Every process below this one, held before the program goes: once it has gone they are
         // another's children.
         const std::vector<held_process> web = hold_descendants(::getpid());
-        const int lock[] = {m_folder_lock};
-        const std::span<const int> kept = m_folder_lock >= 0 ? std::span<const int>(lock) : std::span<const int>();
         // Without a keeper they are killed before the folder's lock goes with this process: a write
         // in flight is lost then, but the next start never shares the store with them.
-        if (!start_keeper(web, kept, web_process_limits)) end_within(web, {0ms, web_process_limits.kill_wait});
+        if (!start_keeper(web, m_folder_lock, web_process_limits)) end_within(web, {0ms, web_process_limits.kill_wait});
     } catch (...) {
         // Out of memory: the status still says what happened.
     }

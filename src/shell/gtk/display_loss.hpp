@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 
+#include <vector>
+
 #include "shell/gtk/handles.hpp"
 
 namespace qm::gtk {
@@ -16,8 +18,8 @@ namespace qm::gtk {
 class display_loss {
 public:
     // Watches `display` if it is an X11 one; a display of another kind is left as it is.
-    // `folder_lock` is the descriptor of the data folder's lock (-1 without one).
-    display_loss(GdkDisplay* display, int folder_lock);
+    // `folder_lock` holds the descriptors of the data folder's lock (none without one).
+    display_loss(GdkDisplay* display, std::vector<int> folder_lock);
     ~display_loss();
     display_loss(const display_loss&) = delete;
     display_loss& operator=(const display_loss&) = delete;
@@ -27,7 +29,7 @@ public:
 
 private:
     gobject_ptr<GdkDisplay> m_display; // the X11 display watched, or nothing
-    int m_folder_lock = -1;
+    std::vector<int> m_folder_lock;
 };
 
 } // namespace qm::gtk

@@ -5,17 +5,23 @@
 #include <string>
 #include <thread>
 
+#include "shell/core/close_budget.hpp"
+
 namespace qm::gtk {
 namespace {
 
-// How long a start waits for a closing program to let the data folder go. A close takes a few
-// seconds after a large edit and some twelve at most with a web process that does not answer (the
-// page's two seconds, WebKit's five, the kill); longer, it waits on the user at its save-failure
-// dialog, and a start that waits on unseen is worse than one that says why it did not start.
-constexpr std::chrono::seconds close_wait_limit{30};
+// How long a start waits for a closing program to let the data folder go: what the close's budget
+// gives it (see there).
+constexpr std::chrono::seconds close_wait_limit = shell::close_budget::waiting_start_limit;
 
 // How often a waiting start looks again: short beside a close, long beside the lock's few calls.
 constexpr std::chrono::milliseconds wait_step{50};
+
+// How long a start waits for a running program to answer its request to come forward. One that
+// serves its window answers at once, and one whose close has begun either answers without coming
+// forward or has let the name go, so the request fails at once; one busy for longer still has the
+// request when it is free again, and is taken to run.
+constexpr std::chrono::milliseconds forward_answer_limit{5000};
 
 } // namespace
 
@@ -24,30 +30,29 @@ instance_guard::~instance_guard() {
 }
 
 result<instance_guard::outcome> instance_guard::claim(const std::string& application_id,
-                                                      const std::optional<std::filesystem::path>& data_dir) {
-    if (data_dir) return claim_folder(application_id, *data_dir);
+                                                      const std::optional<std::filesystem::path>& data_dir,
+                                                      const std::optional<std::filesystem::path>& locks) {
+    if (data_dir) return claim_folder(application_id, *data_dir, locks);
     // Nothing to lock: the bus alone decides.
-    if (own_name(application_id)) return outcome::first;
-    ask_forward(application_id);
-    return outcome::other_runs;
+    return claim_name(application_id);
 }
 
 result<instance_guard::outcome> instance_guard::claim_folder(const std::string& application_id,
-                                                             const std::filesystem::path& folder) {
+                                                             const std::filesystem::path& folder,
+                                                             const std::optional<std::filesystem::path>& locks) {
     const auto deadline = std::chrono::steady_clock::now() + close_wait_limit;
-    auto running = shell::running_lock::try_take(folder);
-    if (!running) {
-        // A folder that cannot be opened or locked cannot be guarded; the web view meets the same
-        // folder and reports what it can, so the start goes on rather than refusing the user.
-        if (own_name(application_id)) return outcome::first;
-        ask_forward(application_id);
-        return outcome::other_runs;
-    }
-    if (!*running) {
+    auto running = shell::running_lock::try_take(folder, locks);
+    if (running && !*running) {
         // A program runs for this folder (or is starting, or waits for a close as this one would).
+        // It is asked forward, and its answer awaited: a close that began before it handled the
+        // request has let the running lock go by then, and is waited for below.
         ask_forward(application_id);
-        return outcome::other_runs;
+        running = shell::running_lock::try_take(folder, locks);
+        if (running && !*running) return outcome::other_runs;
     }
+    // A folder that can be locked nowhere cannot be guarded; the web view meets the same folder and
+    // reports what it can, so the start goes on rather than refusing the user.
+    if (!running) return claim_name(application_id);
     m_running = std::move(**running);
 
     // A closing program lets its name go just after its running lock, so the name can still be
@@ -61,10 +66,11 @@ result<instance_guard::outcome> instance_guard::claim_folder(const std::string& 
 
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    auto held = shell::folder_lock::take_when_free(folder, std::max(left, std::chrono::milliseconds{0}), wait_step,
-                                                   [this] { return wait_a_step(); });
-    // Without a lock file (a folder that cannot be written, where none was made before) the running
-    // lock is the only guard, and is kept for the whole run.
+    auto held = shell::folder_lock::take_when_free(folder, locks, std::max(left, std::chrono::milliseconds{0}),
+                                                   wait_step, [this] { return wait_a_step(); });
+    // Where the folder lock can be kept nowhere (a folder that cannot be written, where none was
+    // made before, and no folder for the locks) the running lock is the only guard, and is kept for
+    // the whole run.
     if (!held) return outcome::first;
     if (!*held) {
         if (m_closing) return outcome::stopped;
@@ -73,6 +79,14 @@ result<instance_guard::outcome> instance_guard::claim_folder(const std::string& 
     }
     m_folder = std::move(**held);
     return outcome::first;
+}
+
+result<instance_guard::outcome> instance_guard::claim_name(const std::string& application_id) {
+    if (own_name(application_id)) return outcome::first;
+    ask_forward(application_id);
+    // One that was closing let its name go before it answered.
+    if (own_name(application_id)) return outcome::first;
+    return outcome::other_runs;
 }
 
 void instance_guard::closing() {
@@ -110,17 +124,27 @@ bool instance_guard::own_name(const std::string& application_id) {
     return false;
 }
 
-bool instance_guard::ask_forward(const std::string& application_id) {
-    if (!g_application_id_is_valid(application_id.c_str())) return false;
+void instance_guard::ask_forward(const std::string& application_id) {
+    if (!g_application_id_is_valid(application_id.c_str())) return;
     // A launcher never becomes the owner itself, so the program that is about to own the name (a
     // start waiting for a close) is not kept from it; with no owner, registering fails.
     gobject_ptr<GApplication> app(g_application_new(application_id.c_str(), G_APPLICATION_IS_LAUNCHER));
-    if (!g_application_register(app.get(), nullptr, nullptr) || !g_application_get_is_remote(app.get())) return false;
-    g_application_activate(app.get());
-    // The request is sent asynchronously; it must be on the wire before this program ends.
-    if (GDBusConnection* bus = g_application_get_dbus_connection(app.get()))
-        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    return true;
+    if (!g_application_register(app.get(), nullptr, nullptr) || !g_application_get_is_remote(app.get())) return;
+    GDBusConnection* bus = g_application_get_dbus_connection(app.get());
+    if (!bus) return;
+    // Asked as g_application_activate asks, but awaiting the answer, which comes once the running
+    // program has handled the request: either it came forward, or its close had begun and it has let
+    // its running lock go (closing()). The object path is GApplication's, made from the name.
+    std::string path = "/" + application_id;
+    std::replace(path.begin(), path.end(), '.', '/');
+    std::replace(path.begin(), path.end(), '-', '_');
+    GVariantBuilder platform_data;
+    g_variant_builder_init(&platform_data, G_VARIANT_TYPE_VARDICT);
+    GVariant* answer =
+        g_dbus_connection_call_sync(bus, application_id.c_str(), path.c_str(), "org.gtk.Application", "Activate",
+                                    g_variant_new("(a{sv})", &platform_data), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                    static_cast<int>(forward_answer_limit.count()), nullptr, nullptr);
+    if (answer) g_variant_unref(answer);
 }
 
 bool instance_guard::wait_a_step() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/core/instance.hpp"
 #include "shell/gtk/handles.hpp"
@@ -17,7 +18,8 @@ namespace qm::gtk {
 // application name and is asked to bring its window forward by any later start; where there is no
 // bus (or another bus), two locks on the data folder (shell::running_lock, shell::folder_lock) keep
 // a second program away from the store. Once a program's close begins it answers as the running one
-// no more: a later start waits for it to let the folder go and then starts.
+// no more: a later start waits for it to let the folder go and then starts, also when the close
+// began while the start asked it forward.
 class instance_guard {
 public:
     enum class outcome {
@@ -34,22 +36,28 @@ public:
     // Called on the running program whenever a later start asks for its window.
     void on_activate(std::function<void()> callback) { m_on_activate = std::move(callback); }
 
-    // Claims the data folder. A program that is closing is waited for, a bounded time: an error
-    // says that it did not end within it. While waiting, the main context runs, so that a closing
-    // signal ends the wait (stopped).
-    result<outcome> claim(const std::string& application_id, const std::optional<std::filesystem::path>& data_dir);
+    // Claims the data folder, with `locks` a folder of the user's own for the locks where the data
+    // folder cannot keep them (see shell::running_lock). A program that is closing is waited for, a
+    // bounded time: an error says that it did not end within it. While waiting, the main context
+    // runs, so that a closing signal ends the wait (stopped).
+    result<outcome> claim(const std::string& application_id, const std::optional<std::filesystem::path>& data_dir,
+                          const std::optional<std::filesystem::path>& locks);
 
     // The close has begun: the program lets its application name and its running lock go and
     // ignores activations from now on, so a closing window is never shown again. The folder lock
     // stays until the guard goes, after the store's last check.
     void closing();
 
-    // The folder lock's descriptor while it is held, or -1.
-    [[nodiscard]] int folder_lock_descriptor() const noexcept { return m_folder ? m_folder->descriptor() : -1; }
+    // The folder lock's descriptors while it is held, or none.
+    [[nodiscard]] std::vector<int> folder_lock_descriptors() const {
+        return m_folder ? m_folder->descriptors() : std::vector<int>{};
+    }
 
 private:
-    result<outcome> claim_folder(const std::string& application_id, const std::filesystem::path& folder);
-    bool ask_forward(const std::string& application_id);
+    result<outcome> claim_folder(const std::string& application_id, const std::filesystem::path& folder,
+                                 const std::optional<std::filesystem::path>& locks);
+    result<outcome> claim_name(const std::string& application_id);
+    void ask_forward(const std::string& application_id);
     bool own_name(const std::string& application_id);
     bool wait_a_step();
     static void on_app_activate(GApplication*, gpointer self);

@@ -15,8 +15,6 @@ using user_script_ptr = ref_ptr<WebKitUserScript, webkit_user_script_ref, webkit
 
 constexpr std::size_t crash_limit = 3;
 
-// How long the close waits for an input method's composition to end in the page.
-constexpr std::chrono::milliseconds composition_limit{1000};
 constexpr std::chrono::seconds crash_window{60};
 
 // Answers are delivered through a function of the start script, with the JSON text as an argument,
@@ -184,18 +182,19 @@ void page_view::notify(const char* name, int detail, std::function<void(JSCValue
     call(notify_body, g_variant_dict_end(&args), nullptr, std::move(done));
 }
 
-void page_view::hand_over_for_close(std::function<void()> input_taken, std::function<void(std::string)> taken,
-                                    std::function<void()> settled) {
+void page_view::hand_over_for_close(shell::close_budget budget, std::function<void()> input_taken,
+                                    std::function<void(std::string)> taken, std::function<void()> settled) {
+    using clock = shell::close_budget::clock;
     // The gate goes with this view and calls back only while it exists.
     auto ask = [this, input_taken = std::move(input_taken), taken = std::move(taken),
                 settled = std::move(settled)]() mutable {
         input_taken();
         ask_record(0, std::move(taken), std::move(settled));
     };
-    const auto now = std::chrono::steady_clock::now();
-    m_input->after_keys_arrived(now + input::wait_cap, [this, ask = std::move(ask)]() mutable {
-        m_input->end_composition(std::chrono::steady_clock::now() + composition_limit, std::move(ask));
-    });
+    m_input->after_keys_arrived(
+        budget.until(shell::close_step::keys, clock::now()), [this, budget, ask = std::move(ask)]() mutable {
+            m_input->end_composition(budget.until(shell::close_step::composition, clock::now()), std::move(ask));
+        });
 }
 
 void page_view::hand_over_last(std::function<void(std::string)> taken, std::function<void()> settled) {

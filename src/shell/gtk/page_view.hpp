@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/core/backend.hpp"
+#include "shell/core/close_budget.hpp"
 #include "shell/gtk/handles.hpp"
 #include "shell/gtk/input_gate.hpp"
 
@@ -46,15 +47,15 @@ public:
     void on_gave_up(std::function<void(std::string)> callback) { m_on_gave_up = std::move(callback); }
 
     // The program is closing: once the keys typed before have reached the page and the input
-    // method's composition has ended as a press on the view ends it, `input_taken` is called (the
-    // window may go out of sight now), the page takes its edit in and answers with its newest
-    // record, which `taken` gets (nothing when the page has none); then `settled` is called once
-    // WebKit's network process, which writes the store, has taken every storage write the page made
-    // before. When the page cannot answer (no page yet, a web process gone) only `input_taken` and
-    // `settled` are called; none is when the view goes first. A network process that is stuck
-    // never settles.
-    void hand_over_for_close(std::function<void()> input_taken, std::function<void(std::string)> taken,
-                             std::function<void()> settled);
+    // method's composition has ended as a press on the view ends it, each waited for as long as the
+    // close's budget gives it, `input_taken` is called (the window may go out of sight now), the
+    // page takes its edit in and answers with its newest record, which `taken` gets (nothing when
+    // the page has none); then `settled` is called once WebKit's network process, which writes the
+    // store, has taken every storage write the page made before. When the page cannot answer (no
+    // page yet, a web process gone) only `input_taken` and `settled` are called; none is when the
+    // view goes first. A network process that is stuck never settles.
+    void hand_over_for_close(shell::close_budget budget, std::function<void()> input_taken,
+                             std::function<void(std::string)> taken, std::function<void()> settled);
 
     // The close's last word with the page: no answer to its calls reaches it any more, so nothing
     // it saves after this answer (an import whose file arrives late) can be newer than the record

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <iterator>
 #include <thread>
@@ -14,9 +15,6 @@
 
 namespace qm::gtk {
 namespace {
-
-// How long the killed processes are waited for; a kill takes effect at once, even on a stopped one.
-constexpr std::chrono::seconds kill_wait{5};
 
 // Turns the main loop until `done` holds or the time is up.
 template <typename Done>
@@ -54,10 +52,11 @@ std::vector<held_process> kill_descendants(std::chrono::steady_clock::time_point
 
 } // namespace
 
-void end_web_processes(std::chrono::milliseconds grace) {
-    const auto start = std::chrono::steady_clock::now();
-    if (turn_loop_until(start + grace, [] { return hold_descendants(getpid()).empty(); })) return;
-    const auto deadline = std::chrono::steady_clock::now() + kill_wait;
+void end_web_processes(const shell::close_budget& budget) {
+    using clock = std::chrono::steady_clock;
+    const auto own_end = budget.until(shell::close_step::web_processes, clock::now());
+    if (turn_loop_until(own_end, [] { return hold_descendants(getpid()).empty(); })) return;
+    const auto deadline = budget.until(shell::close_step::killed, clock::now());
     const std::vector<held_process> killed = kill_descendants(deadline);
     // The loop turns while they go: WebKit's child watches reap its own processes.
     turn_loop_until(deadline, [&killed] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -83,13 +84,18 @@ public:
     // also in a scratch run, whose changes are kept this way if the folder can take them now. A
     // damaged database is never written over: the store is moved aside as at start-up and a fresh
     // database takes the record. Then takes the last-good copy of a store that holds a record.
-    // Fails with what to tell the user, and why, when the record could not be written.
-    result<void, unsaved_record> after_close(const std::optional<std::string>& record);
+    // A writer that has not let go of the database yet is waited for until `lock_deadline` (by
+    // default not at all). Fails with what to tell the user, and why, when the record could not be
+    // written.
+    result<void, unsaved_record> after_close(const std::optional<std::string>& record,
+                                             std::chrono::steady_clock::time_point lock_deadline = {});
 
 private:
     explicit guard(guard_options options, run_folder scratch);
     void start();
-    result<void, unsaved_record> write_unless_stored(const std::string& record, std::optional<snapshot>& found);
+    result<void, unsaved_record> write_unless_stored(const std::string& record,
+                                                     std::chrono::steady_clock::time_point lock_deadline,
+                                                     std::optional<snapshot>& found);
     unsaved_record why_not_written(const std::filesystem::path& database, std::uintmax_t bytes,
                                    const std::string& reason) const;
     void restore_side_folder();

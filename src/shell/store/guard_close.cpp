@@ -19,11 +19,12 @@ bool guard::saves_kept() const {
     return room.writable && store_writable(store_dir()) && room.free_bytes >= room_needed(store_size(store_dir()));
 }
 
-result<void, unsaved_record> guard::after_close(const std::optional<std::string>& record) {
+result<void, unsaved_record> guard::after_close(const std::optional<std::string>& record,
+                                                std::chrono::steady_clock::time_point lock_deadline) {
     // The store as the close left it, when it was read for the record and not written since.
     std::optional<snapshot> found;
     if (record) {
-        auto kept = write_unless_stored(*record, found);
+        auto kept = write_unless_stored(*record, lock_deadline, found);
         if (!kept) {
             drop_checked_copies();
             return kept;
@@ -42,7 +43,9 @@ result<void, unsaved_record> guard::after_close(const std::optional<std::string>
     return {};
 }
 
-result<void, unsaved_record> guard::write_unless_stored(const std::string& record, std::optional<snapshot>& found) {
+result<void, unsaved_record> guard::write_unless_stored(const std::string& record,
+                                                        std::chrono::steady_clock::time_point lock_deadline,
+                                                        std::optional<snapshot>& found) {
     const std::string& name = m_options.database_name;
     const fs::path database = store_dir() / name;
     const std::string value = utf16le_bytes(record);
@@ -64,7 +67,7 @@ result<void, unsaved_record> guard::write_unless_stored(const std::string& recor
     }
     // A store that could not be copied for the check is written all the same: the record is worth
     // more than the check, and SQLite itself refuses a file that is not a database.
-    auto written = write_item(database, m_options.record_key, value);
+    auto written = write_item(database, m_options.record_key, value, lock_deadline);
     if (!written) return why_not_written(database, value.size(), written.error_message());
     return {};
 }

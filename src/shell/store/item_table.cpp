@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +15,6 @@
 namespace qm::store {
 namespace fs = std::filesystem;
 namespace {
-
-constexpr int busy_wait_ms = 5000;
 
 error sqlite_error(sqlite3* db) {
     return error{sqlite3_errmsg(db)};
@@ -53,13 +52,23 @@ result<db_ptr> open_existing(const fs::path& file) {
     return db;
 }
 
-result<void> write_in_place(const fs::path& database, const std::string& key, std::string_view value) {
+// SQLite's busy handler: tries again a moment later until the deadline, over all the statements of
+// a write together (a busy timeout would allow its time to each of them).
+int wait_for_lock(void* deadline, int) {
+    if (std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(deadline))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
+}
+
+result<void> write_in_place(const fs::path& database, const std::string& key, std::string_view value,
+                            std::chrono::steady_clock::time_point lock_deadline) {
     auto opened = open_existing(database);
     if (!opened) return error{opened.error_message()};
     sqlite3* db = opened->get();
     // The web view's writer, killed a moment ago on a loaded machine, may not have let go of the
     // database yet: SQLite waits for it a while instead of failing at once.
-    sqlite3_busy_timeout(db, busy_wait_ms);
+    sqlite3_busy_handler(db, wait_for_lock, &lock_deadline);
     // Exclusive before the first read, so that SQLite never maps a shared-memory index.
     auto locking = run(db, "PRAGMA locking_mode=EXCLUSIVE");
     if (!locking) return error{locking.error_message()};
@@ -117,7 +126,8 @@ result<std::optional<std::string>> read_item(const fs::path& copy, const std::st
     return std::optional<std::string>{bytes ? std::string(bytes, size) : std::string()};
 }
 
-result<void> write_item(const fs::path& database, const std::string& key, std::string_view value) {
+result<void> write_item(const fs::path& database, const std::string& key, std::string_view value,
+                        std::chrono::steady_clock::time_point lock_deadline) {
     const fs::path folder = database.parent_path();
     const bool made_folder = ::mkdir(folder.c_str(), 0700) == 0;
     if (!made_folder && errno != EEXIST) return error{std::strerror(errno)};
@@ -132,7 +142,7 @@ result<void> write_item(const fs::path& database, const std::string& key, std::s
         if (made_folder) ::rmdir(folder.c_str());
         return error{std::strerror(make_error)};
     }
-    auto written = write_in_place(database, key, value);
+    auto written = write_in_place(database, key, value, lock_deadline);
     if (!written) {
         if (made >= 0) {
             ::unlink(database.c_str());

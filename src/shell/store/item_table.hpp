@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,8 +24,10 @@ result<std::optional<std::string>> read_item(const std::filesystem::path& copy, 
 // missing database (and store folder) is created the web view's way: its table, the write-ahead
 // log, readable by the user alone. SQLite runs in exclusive locking mode, so it keeps the log's
 // index in memory and needs no shared-memory file, which a full disk may not take; no other
-// process may have the database open. Fails with SQLite's words (or the system's), leaving no
-// database behind that was not there before.
-result<void> write_item(const std::filesystem::path& database, const std::string& key, std::string_view value);
+// process may have the database open; one that has not let go of it yet (a writer killed a moment
+// ago on a loaded machine) is waited for until `lock_deadline`. Fails with SQLite's words (or the
+// system's), leaving no database behind that was not there before.
+result<void> write_item(const std::filesystem::path& database, const std::string& key, std::string_view value,
+                        std::chrono::steady_clock::time_point lock_deadline);
 
 } // namespace qm::store

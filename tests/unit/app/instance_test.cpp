@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -156,7 +157,7 @@ protected:
 
 TEST_F(folder_wait_test, a_close_that_ends_during_the_wait_hands_the_folder_over) {
     int asked = 0;
-    auto taken = folder_lock::take_when_free(m_data, 30s, 1ms, [&] {
+    auto taken = folder_lock::take_when_free(m_data, std::nullopt, 30s, 1ms, [&] {
         // The first lets the folder go while the start waits.
         if (++asked == 3) m_first.folder.reset();
         return true;
@@ -170,7 +171,7 @@ TEST_F(folder_wait_test, a_close_that_ends_during_the_wait_hands_the_folder_over
 
 TEST_F(folder_wait_test, a_close_that_never_ends_is_given_up_on) {
     int asked = 0;
-    auto taken = folder_lock::take_when_free(m_data, 100ms, 1ms, [&] {
+    auto taken = folder_lock::take_when_free(m_data, std::nullopt, 100ms, 1ms, [&] {
         ++asked;
         return true;
     });
@@ -184,7 +185,7 @@ TEST_F(folder_wait_test, a_close_that_never_ends_is_given_up_on) {
 
 TEST_F(folder_wait_test, a_wait_told_to_stop_ends_with_the_folder_still_held) {
     // Far longer than the test may take: only the stop can end it.
-    auto taken = folder_lock::take_when_free(m_data, 1h, 1ms, [] { return false; });
+    auto taken = folder_lock::take_when_free(m_data, std::nullopt, 1h, 1ms, [] { return false; });
     ASSERT_TRUE(taken.ok()) << taken.error_message();
     EXPECT_FALSE(taken->has_value());
 }
@@ -250,6 +251,53 @@ TEST_F(running_lock_test, the_folder_lock_in_a_read_only_folder) {
     auto second = folder_lock::try_take(data);
     ASSERT_TRUE(second.ok()) << second.error_message();
     EXPECT_FALSE(second->has_value());
+}
+
+// Where the data folder cannot keep a lock, the folder for the locks does: a data folder that cannot
+// be made (a file stands where one of its folders would be), and one that cannot be written and has
+// no lock file yet. A later start then tells a running program from a closing one as anywhere else.
+TEST_F(running_lock_test, where_the_data_folder_cannot_keep_a_lock_the_folder_for_the_locks_does) {
+    const auto locks = m_root / "runtime" / "locks";
+    {
+        std::ofstream(m_root / "file") << "not a folder";
+        const auto data = m_root / "file" / "data";
+        EXPECT_FALSE(running_lock::try_take(data).ok()) << "without a folder for the locks, nowhere to lock";
+        auto first = running_lock::try_take(data, locks);
+        ASSERT_TRUE(first.ok()) << first.error_message();
+        ASSERT_TRUE(first->has_value());
+        auto second = running_lock::try_take(data, locks);
+        ASSERT_TRUE(second.ok()) << second.error_message();
+        EXPECT_FALSE(second->has_value());
+        EXPECT_EQ(std::filesystem::status(locks).permissions(), std::filesystem::perms::owner_all);
+    }
+
+    const auto data = m_root / "data";
+    std::filesystem::create_directories(data);
+    if (::mount("tmpfs", data.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    struct unmount {
+        std::filesystem::path at;
+        ~unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount_at_end{data};
+    // Another spelling of the same folder meets the same locks.
+    const auto spelling = m_root / "link";
+    std::filesystem::create_directory_symlink(data, spelling);
+    for (phase at : {phase::running, phase::closing, phase::let_go}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        auto running = running_lock::try_take(data, locks);
+        auto folder = folder_lock::try_take(data, locks);
+        ASSERT_TRUE(running.ok() && running->has_value() && folder.ok() && folder->has_value());
+        if (at != phase::running) running->reset();
+        if (at == phase::let_go) folder->reset();
+        auto later_running = running_lock::try_take(spelling, locks);
+        ASSERT_TRUE(later_running.ok()) << later_running.error_message();
+        EXPECT_EQ(later_running->has_value(), at != phase::running);
+        if (at == phase::running) continue;
+        auto later_folder = folder_lock::try_take(spelling, locks);
+        ASSERT_TRUE(later_folder.ok()) << later_folder.error_message();
+        EXPECT_EQ(later_folder->has_value(), at == phase::let_go);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(data)) << "nothing was written into the folder";
 }
 
 } // namespace
