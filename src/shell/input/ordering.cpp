@@ -65,7 +65,8 @@ void ordering::answered(unsigned question_id, std::optional<answer> given, clock
     m_pending.reset();
     if (!given) {
         // A page that cannot answer (gone, hung) holds nothing up: what was awaited counts as arrived.
-        const counts arrived{std::max(m_seen.keys, asked.wanted.keys), std::max(m_seen.releases, asked.wanted.releases)};
+        const counts arrived{std::max(m_seen.keys, asked.wanted.keys),
+                             std::max(m_seen.releases, asked.wanted.releases)};
         take_answer(asked, answer{arrived, true, false});
     } else if (!given->reached && given->moved && now - m_waiting_since < wait_cap) {
         // Still taking input: waited for again, from what it has seen now.
@@ -115,10 +116,10 @@ void ordering::hand_on_first() {
     // WebKit ignores a press that has its double or triple press right behind it in the display's
     // queue, where GDK puts it, and takes the double or triple press alone. Held here, the two are no
     // longer in that queue, so the press is dropped in its stead.
-    const bool doubled = first.given.kind == kind::press && !m_held.empty() &&
-                         (m_held.front().given.kind == kind::double_press ||
-                          m_held.front().given.kind == kind::triple_press) &&
-                         m_held.front().given.button == first.given.button;
+    const bool doubled =
+        first.given.kind == kind::press && !m_held.empty() &&
+        (m_held.front().given.kind == kind::double_press || m_held.front().given.kind == kind::triple_press) &&
+        m_held.front().given.button == first.given.button;
     if (doubled) return m_port.discard(first.token);
     count(first.given);
     m_port.hand_on(first.token);

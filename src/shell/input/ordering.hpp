@@ -136,8 +136,8 @@ private:
 
     ordering_port& m_port;
     std::deque<held_event> m_held;
-    counts m_handed; // handed on, as the page should count them
-    counts m_seen;   // seen by the page, as it last answered
+    counts m_handed;                  // handed on, as the page should count them
+    counts m_seen;                    // seen by the page, as it last answered
     bool m_release_unsettled = false; // a release was handed on and no frame is known to have passed since
     std::optional<question> m_pending;
     clock::time_point m_waiting_since; // when the pending question's first asking began

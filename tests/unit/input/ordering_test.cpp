@@ -26,7 +26,8 @@ using qm::input::question;
 //   redelivered NAME: a key an input method gives back; undo NAME: a key the shell takes;
 //   answer K R / idle K R / busy K R: the page answers with K keys and R releases seen, as asked
 //   (reached), having given up after a while with nothing new (idle), or with something new (busy);
-//   stale K R: an answer to the first question asked; silent: the page could not answer; later S: S seconds pass; settle, flush, restart.
+//   stale K R: an answer to the first question asked; silent: the page could not answer;
+//   later S: S seconds pass; settle, flush, restart.
 // The log records, in order: NAME for an event handed on at once, "NAME later" for one handed on
 // after being held, "NAME dropped", "ask K R" (with " frame" where a frame is asked for too) and
 // "settled".
@@ -138,9 +139,11 @@ const sequence sequences[] = {
     {"a press after keys waits for them, and what follows waits behind it",
      {"key a", "key b", "press p", "move m", "release r", "key c", "answer 2 0"},
      {"a", "b", "ask 2 0", "p later", "m later", "r later", "ask 0 1 frame"}},
-    {"a press once the keys are known to have arrived goes at once", {"key a", "press p", "answer 1 0", "press q"},
+    {"a press once the keys are known to have arrived goes at once",
+     {"key a", "press p", "answer 1 0", "press q"},
      {"a", "ask 1 0", "p later", "q"}},
-    {"a key right after Space on a button waits for it and a frame", {"key s", "space-up s", "key a", "answer 1 1"},
+    {"a key right after Space on a button waits for it and a frame",
+     {"key s", "space-up s", "key a", "answer 1 1"},
      {"s", "s", "ask 0 1 frame", "a later"}},
     {"a key right after a primary click waits for the click and a frame",
      {"press p", "release r", "key a", "key-up a", "key b", "answer 0 1"},
@@ -148,9 +151,11 @@ const sequence sequences[] = {
     // A right press opens the context menu and the page never sees its release; a middle click
     // moves no focus. Neither holds the keys after it.
     {"a key after a right click or one under a menu's grab is never held",
-     {"right-press p", "right-release r", "menu-release m", "key a"}, {"p", "r", "m", "a"}},
+     {"right-press p", "right-release r", "menu-release m", "key a"},
+     {"p", "r", "m", "a"}},
     {"a key the input method gives back passes what is held and is not counted again",
-     {"key a", "press p", "redelivered a2", "answer 1 0"}, {"a", "ask 1 0", "a2", "p later"}},
+     {"key a", "press p", "redelivered a2", "answer 1 0"},
+     {"a", "ask 1 0", "a2", "p later"}},
     {"a key the shell takes is not waited for", {"undo z", "press p"}, {"z", "p"}},
     {"a double click held behind keys reaches the page as its press and its double press",
      {"key a", "press p1", "release r1", "press p2", "double d", "release r2", "answer 1 0"},
@@ -164,12 +169,15 @@ const sequence sequences[] = {
      {"press p", "release r", "key a", "focus f", "key b", "answer 0 1"},
      {"p", "r", "ask 0 1 frame", "a later", "f later", "b later"}},
     {"input under a menu's grab keeps its place behind what is held",
-     {"key a", "press p", "menu-key k", "answer 1 0"}, {"a", "ask 1 0", "p later", "k later"}},
+     {"key a", "press p", "menu-key k", "answer 1 0"},
+     {"a", "ask 1 0", "p later", "k later"}},
     // The page gave up without seeing the second key: it is never waited for again.
     {"a key the page never sees is waited for once, not again",
-     {"key a", "key b", "press p", "idle 1 0", "release r", "press q"}, {"a", "b", "ask 2 0", "p later", "r", "q"}},
+     {"key a", "key b", "press p", "idle 1 0", "release r", "press q"},
+     {"a", "b", "ask 2 0", "p later", "r", "q"}},
     {"a release the page never sees as mouseup holds one key, once",
-     {"press p", "release r", "key a", "idle 0 0", "key b", "key c"}, {"p", "r", "ask 0 1 frame", "a later", "b", "c"}},
+     {"press p", "release r", "key a", "idle 0 0", "key b", "key c"},
+     {"p", "r", "ask 0 1 frame", "a later", "b", "c"}},
     {"keys the page saw beyond those counted are taken as handed on",
      {"key a", "press p", "answer 3 0", "key b", "press q", "answer 4 0"},
      {"a", "ask 1 0", "p later", "b", "ask 4 0", "q later"}},
@@ -179,25 +187,31 @@ const sequence sequences[] = {
     {"a busy page is waited for half a minute at most",
      {"key a", "key b", "press p", "later 20", "busy 1 0", "later 11", "busy 1 0"},
      {"a", "b", "ask 2 0", "ask 2 0", "p later"}},
-    {"a page that cannot answer holds nothing up", {"key a", "press p", "silent", "press q"},
+    {"a page that cannot answer holds nothing up",
+     {"key a", "press p", "silent", "press q"},
      {"a", "ask 1 0", "p later", "q"}},
     {"keys typed after a question are still awaited once it is answered",
-     {"key a", "press p", "key b", "answer 1 0"}, {"a", "ask 1 0", "p later", "b later"}},
+     {"key a", "press p", "key b", "answer 1 0"},
+     {"a", "ask 1 0", "p later", "b later"}},
     {"an answer to a question no longer asked is ignored",
      {"key a", "press p", "flush", "press q", "stale 1 0", "answer 1 0"},
      {"a", "ask 1 0", "p later", "ask 1 0", "q later"}},
-    {"a new document counts from the start and gets what is held", {"key a", "press p", "restart", "press q"},
+    {"a new document counts from the start and gets what is held",
+     {"key a", "press p", "restart", "press q"},
      {"a", "ask 1 0", "p later", "q"}},
     {"the close settles at once with nothing on its way", {"settle"}, {"settled"}},
-    {"the close asks for keys not known to have arrived", {"key a", "key-up a", "settle", "answer 1 0"},
+    {"the close asks for keys not known to have arrived",
+     {"key a", "key-up a", "settle", "answer 1 0"},
      {"a", "a", "ask 1 0", "settled"}},
-    {"the close waits for the keys typed before it", {"key a", "key b", "settle", "answer 2 0"},
+    {"the close waits for the keys typed before it",
+     {"key a", "key b", "settle", "answer 2 0"},
      {"a", "b", "ask 2 0", "settled"}},
     {"the close takes over a question under way and settles after it",
      {"key a", "press p", "settle", "key b", "answer 1 0", "answer 2 0"},
      {"a", "ask 1 0", "p later", "b later", "ask 2 0", "settled"}},
     {"at the close's time limit everything held goes at once",
-     {"key a", "press p", "release r", "key b", "settle", "flush"}, {"a", "ask 1 0", "p later", "r later", "b later"}},
+     {"key a", "press p", "release r", "key b", "settle", "flush"},
+     {"a", "ask 1 0", "p later", "r later", "b later"}},
 };
 
 TEST(input_ordering, recorded_sequences) {
