@@ -50,7 +50,6 @@ backend::backend() : m_dialogs(lookup()), m_window_ops(lookup()) {
 
 backend::~backend() {
     if (m_input_read) g_source_remove(m_input_read);
-    if (m_close_limit) g_source_remove(m_close_limit);
     if (m_saves_watch) g_source_remove(m_saves_watch);
 }
 

@@ -21,6 +21,7 @@
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/page_view.hpp"
 #include "shell/gtk/session_bus.hpp"
+#include "shell/gtk/timeout.hpp"
 #include "shell/gtk/window_ops.hpp"
 #include "shell/store/guard.hpp"
 
@@ -109,7 +110,7 @@ private:
     int m_status = 0;
     std::size_t m_pages_pending = 0; // pages yet to settle in this round of the close
     guint m_input_read = 0;
-    guint m_close_limit = 0;
+    timeout m_close_limit;                                  // ends the loop when the pages take too long
     std::chrono::steady_clock::time_point m_close_limit_at; // when m_close_limit fires
     std::optional<std::string> m_record;                    // the page's newest record, handed over at the close
     save_failure_dialog* m_save_failure = nullptr;

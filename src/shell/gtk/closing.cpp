@@ -6,7 +6,6 @@
 // end, and the store is made to hold the record before the data folder is let go. Every wait of it
 // ends when the budget says.
 
-#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -116,20 +115,9 @@ void backend::ask_pages(void (backend::*then)()) {
 // A page that hangs must not keep the program from ending: its answers and last writes are waited
 // for until the deadline, or an earlier one set since.
 void backend::limit_the_close(clock::time_point deadline) {
-    if (m_close_limit) {
-        if (deadline >= m_close_limit_at) return;
-        g_source_remove(std::exchange(m_close_limit, 0));
-    }
+    if (m_close_limit.running() && deadline >= m_close_limit_at) return;
     m_close_limit_at = deadline;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-    m_close_limit = g_timeout_add(
-        static_cast<guint>(std::max(left, std::chrono::milliseconds{0}).count()),
-        [](gpointer self) -> gboolean {
-            static_cast<backend*>(self)->m_close_limit = 0;
-            static_cast<backend*>(self)->end_loop();
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    m_close_limit.start_at(deadline, [this] { end_loop(); });
 }
 
 // A page may still save after its answer (an import whose file arrived meanwhile): the last word
@@ -143,7 +131,7 @@ void backend::take_last_word() {
 void backend::end_loop() {
     if (m_phase == run_phase::ending) return;
     m_phase = run_phase::ending;
-    if (m_close_limit) g_source_remove(std::exchange(m_close_limit, 0));
+    m_close_limit.cancel();
     gtk_main_quit();
 }
 

@@ -76,10 +76,6 @@ bool moves_focus(const GdkEvent* event) {
     }
 }
 
-std::chrono::milliseconds until(std::chrono::steady_clock::time_point deadline) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-}
-
 std::uint64_t count_of(JSCValue* object, const char* name) {
     gobject_ptr<JSCValue> value(jsc_value_object_get_property(object, name));
     const double number = jsc_value_is_number(value.get()) ? jsc_value_to_double(value.get()) : 0;
@@ -206,7 +202,7 @@ void input_gate::after_keys_arrived(std::chrono::steady_clock::time_point deadli
             done();
         };
     m_on_settled = std::move(done);
-    m_close_deadline.start(until(deadline), [this] {
+    m_close_deadline.start_at(deadline, [this] {
         m_ordering.flush();
         m_unanswered.cancel();
         settled();
@@ -220,7 +216,7 @@ void input_gate::end_composition(std::chrono::steady_clock::time_point deadline,
     auto finish = [once] {
         if (auto call = std::exchange(*once, nullptr)) call();
     };
-    m_composition_end.start(until(deadline), finish);
+    m_composition_end.start_at(deadline, finish);
     call_in_world(composing_body, nullptr, [this, finish](JSCValue* composing) {
         if (!composing || !jsc_value_is_boolean(composing) || !jsc_value_to_boolean(composing)) return finish();
         // As a press on the view does: the input method drops what is not chosen yet and the page

@@ -140,11 +140,11 @@ void instance_guard::ask_forward(const std::string& application_id) {
     std::replace(path.begin(), path.end(), '-', '_');
     GVariantBuilder platform_data;
     g_variant_builder_init(&platform_data, G_VARIANT_TYPE_VARDICT);
-    GVariant* answer =
+    // The answer itself says nothing; that it came is what counts.
+    handle<GVariant, g_variant_unref> answer(
         g_dbus_connection_call_sync(bus, application_id.c_str(), path.c_str(), "org.gtk.Application", "Activate",
                                     g_variant_new("(a{sv})", &platform_data), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                    static_cast<int>(forward_answer_limit.count()), nullptr, nullptr);
-    if (answer) g_variant_unref(answer);
+                                    static_cast<int>(forward_answer_limit.count()), nullptr, nullptr));
 }
 
 bool instance_guard::wait_a_step() {

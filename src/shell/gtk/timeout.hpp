@@ -33,6 +33,12 @@ public:
             this);
     }
 
+    // The same, at a moment rather than after a delay (at once when it has passed).
+    void start_at(std::chrono::steady_clock::time_point deadline, std::function<void()> work) {
+        start(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+              std::move(work));
+    }
+
     void cancel() {
         if (m_source) g_source_remove(std::exchange(m_source, 0));
         m_work = nullptr;
